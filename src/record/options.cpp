@@ -1,0 +1,76 @@
+#include "record/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace record {
+namespace {
+
+// A whole decimal number from 0 to max, nothing else.
+bool ParseNumber(const char* text, uint64_t max, uint64_t& value) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v > max) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string& error) {
+  Options o;
+  bool have_key = false;
+  bool have_break = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (name != "--key-at" && name != "--break-at" && name != "--dac" && name != "--frame" &&
+        name != "--rows" && name != "--heap" && name != "--trace") {
+      error = "unknown option '" + name + "'";
+      return std::nullopt;
+    }
+    if (value == nullptr || *value == '\0') {
+      error = "option " + name + " needs a value";
+      return std::nullopt;
+    }
+    ++i;
+    uint64_t n = 0;
+    if (name == "--key-at" || name == "--break-at") {
+      if (!ParseNumber(value, INT64_MAX, n)) {
+        error = name + " takes a retrace count, not '" + value + "'";
+        return std::nullopt;
+      }
+      (name == "--key-at" ? have_key : have_break) = true;
+      o.key_at = static_cast<int64_t>(n);
+      o.ctrl_c = name == "--break-at";
+    } else if (name == "--rows") {
+      if (!ParseNumber(value, 99, n) || (n != 25 && n != 43 && n != 50)) {
+        error = std::string("--rows takes 25, 43 or 50, not '") + value + "'";
+        return std::nullopt;
+      }
+      o.rows = static_cast<int>(n);
+    } else if (name == "--heap") {
+      if (!ParseNumber(value, 0xFFFFFFFFull, n)) {
+        error = std::string("--heap takes a byte count, not '") + value + "'";
+        return std::nullopt;
+      }
+      o.heap_bytes = static_cast<uint32_t>(n);
+    } else if (name == "--dac") {
+      o.dac_file = value;
+    } else if (name == "--frame") {
+      o.frame_file = value;
+    } else {
+      o.trace_file = value;
+    }
+  }
+  if (have_key && have_break) {
+    error = "--key-at and --break-at exclude each other";
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace record

@@ -1,0 +1,40 @@
+// The command line of picshow-record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace record {
+
+inline constexpr int kUsageExit = 64;      // a bad option
+inline constexpr int kOutputFileExit = 74; // a dump file cannot be written
+inline constexpr int kMachineFaultExit = 70;
+
+inline constexpr const char* kUsage =
+    "usage: picshow-record [--key-at N | --break-at N] [--dac FILE] [--frame FILE]\n"
+    "                      [--rows 25|43|50] [--heap BYTES] [--trace FILE]\n"
+    "  --key-at N    type a space when the N-th retrace after the switch to mode 13h\n"
+    "                begins; 0 types it before the program starts (default 320)\n"
+    "  --break-at N  type Ctrl-C at that moment instead of the key\n"
+    "  --dac FILE    the DAC's 768 levels at every retrace begun in mode 13h\n"
+    "  --frame FILE  the 64000 bytes of video memory at the first such retrace\n"
+    "  --rows R      text rows on the screen at start (default 25)\n"
+    "  --heap BYTES  free memory for the program (default 573440)\n"
+    "  --trace FILE  one line per BIOS video call, registers on entry\n";
+
+struct Options {
+  int64_t key_at = 320;
+  bool ctrl_c = false;  // the key is a Ctrl-C
+  std::string dac_file;
+  std::string frame_file;
+  std::string trace_file;
+  int rows = 25;
+  uint32_t heap_bytes = 560 * 1024;
+};
+
+// Null, with error set, for an unknown option, a missing or malformed value,
+// or a value out of range.
+std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string& error);
+
+}  // namespace record

@@ -1,0 +1,94 @@
+#include "record/session.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "show/show.h"
+#include "sim/machine.h"
+
+namespace record {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool OpenDump(const std::string& path, File& file) {
+  if (path.empty()) return true;
+  file.reset(std::fopen(path.c_str(), "wb"));
+  if (!file) {
+    std::fprintf(stderr, "picshow-record: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool InMode13h(sim::Machine& m) { return (m.bios().mode() & 0x7F) == 0x13; }
+
+}  // namespace
+
+int RunSession(const Options& options) {
+  File dac, frame, trace;
+  if (!OpenDump(options.dac_file, dac) || !OpenDump(options.frame_file, frame) ||
+      !OpenDump(options.trace_file, trace)) {
+    return kOutputFileExit;
+  }
+
+  sim::MachineOptions mo;
+  mo.heap_bytes = options.heap_bytes;
+  mo.text_rows = options.rows;
+  sim::Machine m(mo);
+  // The dumps are written as the run goes, so the record in memory is not
+  // needed and a show of any length runs in flat memory.
+  m.record().Enable(false);
+
+  auto type_key = [&] {
+    if (options.ctrl_c) {
+      m.console().CtrlC();
+    } else {
+      m.console().Type(' ');
+    }
+  };
+  if (options.key_at == 0) type_key();
+
+  m.OnOutput([](const char* text, size_t length) { std::fwrite(text, 1, length, stdout); });
+  m.OnBiosCall([&](const pc::Registers& in) {
+    if (trace) {
+      std::fprintf(trace.get(), "int10 ax=%04X bx=%04X cx=%04X dx=%04X\n", in.ax, in.bx,
+                   in.cx, in.dx);
+    }
+  });
+  bool frame_written = false;
+  m.vga().OnRetrace([&](int64_t n) {
+    if (!InMode13h(m)) return;
+    if (dac) {
+      const auto levels = m.vga().DacLevels();
+      std::fwrite(levels.data(), 1, levels.size(), dac.get());
+    }
+    if (frame && !frame_written) {
+      std::fwrite(m.vga().frame(), 1, 64000, frame.get());
+      frame_written = true;
+    }
+    if (n == options.key_at) type_key();
+  });
+
+  int code = 0;
+  try {
+    code = m.Run(RunProgram);
+  } catch (const sim::Fault& fault) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "picshow-record: simulated PC: %s\n", fault.what.c_str());
+    return kMachineFaultExit;
+  }
+  std::fflush(stdout);
+  for (File* f : {&dac, &frame, &trace}) {
+    if (*f && (std::fflush(f->get()) != 0 || std::ferror(f->get()))) {
+      std::fprintf(stderr, "picshow-record: writing a dump failed\n");
+      return kOutputFileExit;
+    }
+  }
+  return code;
+}
+
+}  // namespace record

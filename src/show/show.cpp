@@ -1,0 +1,86 @@
+#include "show/show.h"
+
+#include "keyboard/keyboard.h"
+#include "palette/palette.h"
+#include "pc/pc.h"
+#include "pcx/pcx.h"
+#include "video/video.h"
+
+Palette ShowPalette;
+const char LoadFailurePrefix[] = "picshow: pics.d: ";
+static_assert(sizeof(LoadFailurePrefix) - 1 == 17, "the prefix is 17 characters");
+
+namespace {
+
+const char PictureFileName[] = "pics.d";
+const VideoModeWord Mode13h = 0x0013;
+const uint16_t MaxTextLength = 255;
+
+Picture* PictureBuffer;
+uint8_t GradientIndex;
+
+// Entry i: red i, green i/2, blue i/4, stored as full bytes. The DAC keeps
+// their low 6 bits, so red climbs 0..63 four times across the palette,
+// green twice and blue once.
+void BuildGradient() {
+  for (GradientIndex = 0;; ++GradientIndex) {
+    PaletteEntry& e = ShowPalette.Entries[GradientIndex];
+    e.Red = GradientIndex;
+    e.Green = GradientIndex >> 1;
+    e.Blue = GradientIndex >> 2;
+    if (GradientIndex == 255) break;
+  }
+}
+
+// One line: the prefix, the message for the result, CR LF.
+void ReportLoadFailure() {
+  char text[MaxTextLength + 1];
+  const char* message = LoadResultText();
+  uint16_t length = 0;
+  while (length < MaxTextLength && message[length] != 0) {
+    text[length] = message[length];
+    ++length;
+  }
+  pc::WriteOutput(LoadFailurePrefix, sizeof(LoadFailurePrefix) - 1);
+  pc::WriteOutput(text, length);
+  pc::WriteOutput("\r\n", 2);
+}
+
+}  // namespace
+
+void RunPaletteShow() {
+  BuildGradient();
+  FadeIn(ShowPalette);
+  // Every pass rotates once before it looks at the keyboard.
+  do {
+    WaitRetrace();
+    RotatePalette(1, 255, -1);
+  } while (!KeyWaiting());
+  FlushKeys();
+  FadeOut();
+}
+
+void RunProgram() {
+  InitVideo();
+  InitTextDisplay();
+
+  PictureBuffer = static_cast<Picture*>(pc::AllocateBlock(PictureSize));
+  const LoadResult result = LoadPcx(PictureFileName, *PictureBuffer, ShowPalette);
+  if (result != 0) {
+    ReportLoadFailure();
+    // A script must be able to tell a failed load from a show: the exit
+    // code is the load result. The display has not been touched.
+    pc::Halt(result);
+  }
+
+  SetVideoMode(Mode13h);
+  BlackPalette();
+  PutBlock(0, 0, PictureBuffer->Pixels, ScreenWidth, ScreenHeight);
+  pc::ReleaseBlock(PictureBuffer, PictureSize);
+  PictureBuffer = nullptr;
+
+  RunPaletteShow();
+
+  SetVideoMode(SavedVideoMode);
+  pc::Halt(0);
+}

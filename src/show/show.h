@@ -1,0 +1,25 @@
+// The main program: start-ups, the picture buffer, the load and its failure
+// report, the picture on a black mode-13h screen, the palette show and the
+// restore of the user's video mode.
+#pragma once
+
+#include <stdint.h>
+
+#include "common/types.h"
+
+// The palette show: the gradient, the fade-in, one rotation of entries 1 to
+// 255 per retrace until a key is waiting, the key flush and the fade-out.
+// Expects mode 13h with the picture under a black DAC; leaves the DAC black.
+void RunPaletteShow();
+
+// The whole program, from the module start-ups to the end. Runs after the
+// run-time library's start-up and never returns: every path ends through
+// pc::Halt or a run-time error.
+[[noreturn]] void RunProgram();
+
+// The palette of the show: the file's palette after the load, the gradient
+// once the show has begun.
+extern Palette ShowPalette;
+
+// Written in front of the load message when the picture cannot be loaded.
+extern const char LoadFailurePrefix[];

@@ -1,0 +1,167 @@
+#include "sim/runtime.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace sim {
+namespace {
+
+// DOS error codes.
+constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kPathNotFound = 3;
+constexpr uint16_t kTooManyOpenFiles = 4;
+constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kInvalidHandle = 6;
+constexpr uint16_t kReadFault = 30;
+constexpr uint16_t kShortRead = 100;
+
+uint16_t DosError(int err) {
+  switch (err) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      return kAccessDenied;
+    case EBADF:
+      return kInvalidHandle;
+    default:
+      return kReadFault;
+  }
+}
+
+}  // namespace
+
+Heap::~Heap() {
+  for (auto& [block, info] : used_) std::free(block);
+}
+
+std::vector<Heap::Block> Heap::ByOffset() const {
+  std::vector<Block> sorted;
+  for (const auto& entry : used_) sorted.push_back(entry.second);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Block& a, const Block& b) { return a.offset < b.offset; });
+  return sorted;
+}
+
+void* Heap::Allocate(uint32_t size) {
+  const uint32_t want = Units(size);
+  uint32_t at = 0;
+  bool found = false;
+  for (const Block& b : ByOffset()) {
+    if (b.offset - at >= want) {
+      found = true;
+      break;
+    }
+    at = b.offset + Units(b.size);
+  }
+  if (!found && (at > size_ || size_ - at < want)) return nullptr;
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) return nullptr;
+  used_[block] = Block{at, size};
+  return block;
+}
+
+void Heap::Release(void* block, uint32_t size) {
+  auto it = used_.find(block);
+  if (it == used_.end()) throw Fault{"release of a block that is not allocated"};
+  if (it->second.size != size) {
+    throw Fault{"block of " + std::to_string(it->second.size) +
+                " bytes released as " + std::to_string(size)};
+  }
+  std::free(block);
+  used_.erase(it);
+}
+
+uint32_t Heap::LargestFree() const {
+  uint32_t at = 0;
+  uint32_t largest = 0;
+  for (const Block& b : ByOffset()) {
+    largest = std::max(largest, b.offset - at);
+    at = b.offset + Units(b.size);
+  }
+  if (size_ > at) largest = std::max(largest, size_ - at);
+  return largest;
+}
+
+uint32_t Heap::InUse() const {
+  uint32_t total = 0;
+  for (const auto& [block, info] : used_) total += info.size;
+  return total;
+}
+
+uint16_t Files::Open(const std::string& name, uint16_t& handle) {
+  const std::string path = directory_.empty() ? name : directory_ + "/" + name;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return DosError(errno);
+  // Only a regular file is a DOS file: a directory, a FIFO or a device
+  // could block or never end.
+  if (!S_ISREG(st.st_mode)) return kAccessDenied;
+  if ((st.st_mode & S_IWUSR) == 0) return kAccessDenied;  // read-only attribute
+  // O_NONBLOCK so that a FIFO swapped in after the test cannot hang the open.
+  const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return DosError(errno);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  handle = next_handle_++;
+  fds_[handle] = fd;
+  return 0;
+}
+
+uint16_t Files::Read(uint16_t handle, void* buffer, uint16_t count) {
+  auto it = fds_.find(handle);
+  if (it == fds_.end()) return kInvalidHandle;
+  if (fail_read_at_ > 0 && --fail_read_at_ == 0) return fail_read_code_;
+  auto* p = static_cast<uint8_t*>(buffer);
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = read(it->second, p + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosError(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got == count ? 0 : kShortRead;
+}
+
+uint16_t Files::Size(uint16_t handle, uint32_t& size) {
+  auto it = fds_.find(handle);
+  if (it == fds_.end()) return kInvalidHandle;
+  struct stat st;
+  if (fstat(it->second, &st) != 0) return DosError(errno);
+  // DOS sizes are 32 bits.
+  size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  return 0;
+}
+
+uint16_t Files::Close(uint16_t handle) {
+  auto it = fds_.find(handle);
+  if (it == fds_.end()) return kInvalidHandle;
+  close(it->second);
+  fds_.erase(it);
+  return 0;
+}
+
+void Files::CloseAll() {
+  for (auto& [handle, fd] : fds_) close(fd);
+  fds_.clear();
+}
+
+}  // namespace sim

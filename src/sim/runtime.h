@@ -1,0 +1,91 @@
+// The run-time library of the simulated PC: the heap, file access on the
+// host's files, standard output, and the program's end.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Thrown by the program's end to unwind out of the modules, so that a host
+// process can run many programs one after another.
+struct ProgramEnd {
+  uint8_t exit_code;
+};
+
+// A misuse of the simulated PC that a real PC would not report: a block
+// released with the wrong size, a read that would wait forever in virtual
+// time. Tests treat it as a failure.
+struct Fault {
+  std::string what;
+};
+
+// A heap of a set size. Blocks are placed first-fit in 8-byte units, so the
+// largest free block behaves as on a real run-time heap, but each block is
+// its own host allocation, so that a write past its end is caught by the
+// address sanitizer.
+class Heap {
+ public:
+  explicit Heap(uint32_t size) : size_(size) {}
+  ~Heap();
+  Heap(const Heap&) = delete;
+  Heap& operator=(const Heap&) = delete;
+
+  // Null when no free block of that size is left.
+  void* Allocate(uint32_t size);
+  // Throws Fault unless block was allocated with exactly this size.
+  void Release(void* block, uint32_t size);
+  uint32_t LargestFree() const;
+  uint32_t InUse() const;
+  size_t blocks() const { return used_.size(); }
+
+ private:
+  struct Block {
+    uint32_t offset;
+    uint32_t size;
+  };
+  std::vector<Block> ByOffset() const;
+  static uint32_t Units(uint32_t size) { return (size + 7) & ~7u; }
+  uint32_t size_;
+  std::map<void*, Block> used_;
+};
+
+// Files of the host, by name relative to a directory, with DOS's rules: an
+// open is for reading and writing, a file without write permission (DOS's
+// read-only attribute) cannot be opened that way, and only regular files
+// open at all.
+class Files {
+ public:
+  explicit Files(std::string directory) : directory_(std::move(directory)) {}
+  ~Files() { CloseAll(); }
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  // 0 and a handle, or a DOS error code.
+  uint16_t Open(const std::string& name, uint16_t& handle);
+  // 0, 100 for a short read, or a DOS error code.
+  uint16_t Read(uint16_t handle, void* buffer, uint16_t count);
+  // 0 or a DOS error code.
+  uint16_t Size(uint16_t handle, uint32_t& size);
+  uint16_t Close(uint16_t handle);
+  void CloseAll();
+  size_t open_files() const { return fds_.size(); }
+
+  // Makes the n-th read from now (1 = the next) fail with code, as a disk
+  // error would.
+  void FailRead(int nth, uint16_t code) {
+    fail_read_at_ = nth;
+    fail_read_code_ = code;
+  }
+
+ private:
+  std::string directory_;
+  std::map<uint16_t, int> fds_;
+  uint16_t next_handle_ = 5;  // 0 to 4 are DOS's standard handles
+  int fail_read_at_ = 0;
+  uint16_t fail_read_code_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,89 @@
+// The VGA of the simulated PC: the DAC behind its ports, input status
+// register 1 driven by the clock, and the frame at A000:0000.
+//
+//   3C8h write  DAC write index; the component counter restarts at red.
+//   3C8h read   the current write index.
+//   3C7h write  DAC read index; the component counter restarts at red.
+//   3C7h read   DAC state: 00h after a read index was set, 03h after a write
+//               index.
+//   3C9h write  one 6-bit level; the DAC keeps the low 6 bits. After blue
+//               the write index steps to the next entry (255 wraps to 0).
+//   3C9h read   one level of the read entry, stepping the same way.
+//   3DAh read   bit 3 set while the vertical retrace is in progress.
+//
+// Timing is that of mode 13h (and of the 400-line text modes): 449 lines
+// per frame at 31.469 kHz, 70.086 frames a second. Lines 0 to 399 are the
+// active display, and the retrace takes lines 412 and 413. A mode set
+// restarts the frame at line 0, as reprogramming the CRTC does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "sim/clock.h"
+#include "sim/record.h"
+
+namespace sim {
+
+inline constexpr int kLinesPerFrame = 449;
+inline constexpr int kRetraceStartLine = 412;
+inline constexpr int kRetraceLines = 2;
+inline constexpr size_t kFrameBytes = 65536;
+
+class Vga {
+ public:
+  Vga(Clock& clock, Record& record) : clock_(clock), record_(record) {}
+
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+
+  uint8_t* frame() { return frame_.data(); }
+  const uint8_t* frame() const { return frame_.data(); }
+  void ClearFrame() { frame_.fill(0); }
+
+  // Starts a new frame at the top of the active display.
+  void RestartFrame();
+
+  // The DAC as 768 bytes of 6-bit levels, entry 0 red first.
+  std::array<uint8_t, 768> DacLevels() const { return dac_; }
+  void SetDacLevels(const std::array<uint8_t, 768>& levels);
+
+  // Called for every retrace that begins, with the number of retraces begun
+  // since the last mode set (the first is 1). Runs on the program's thread
+  // whenever the program next touches the simulated PC, before that access
+  // takes effect, so it sees the DAC and the frame as they were at that
+  // moment.
+  void OnRetrace(std::function<void(int64_t)> hook) { retrace_hook_ = std::move(hook); }
+
+  // Fires the hook for every retrace begun up to now.
+  void CatchUp();
+
+  int64_t retraces() const { return retraces_; }
+  // The line within the current frame, 0 to 448.
+  int LineInFrame();
+
+ private:
+  bool InRetrace(int64_t line) const;
+  int64_t NextChange(int64_t line) const;
+  void FireRetracesUpTo(int64_t line);
+  uint8_t ReadStatus();
+
+  Clock& clock_;
+  Record& record_;
+  std::array<uint8_t, kFrameBytes> frame_{};
+  std::array<uint8_t, 768> dac_{};
+  uint8_t write_entry_ = 0;
+  uint8_t write_component_ = 0;
+  uint8_t read_entry_ = 0;
+  uint8_t read_component_ = 0;
+  uint8_t dac_state_ = 0;
+  int64_t origin_ = 0;          // clock line at which the frame started
+  int64_t next_retrace_ = 0;    // clock line of the next retrace not fired
+  int64_t retraces_ = 0;
+  bool have_status_ = false;
+  bool last_status_ = false;
+  std::function<void(int64_t)> retrace_hook_;
+};
+
+}  // namespace sim
