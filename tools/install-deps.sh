@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages of tools/packages.txt that are missing:
+# apt-get directly as root, through sudo otherwise. Does nothing when all are
+# there.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+missing=()
+while read -r pkg _; do
+  case "$pkg" in ''|'#'*) continue ;; esac
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$pkg")
+done < "$here/packages.txt"
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+# .ci/run has already refreshed the package lists.
+if [ "${PICSHOW_APT_UPDATED:-}" != 1 ]; then "${sudo[@]}" apt-get update; fi
+"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
