@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace sim {
 namespace {
@@ -68,7 +69,10 @@ void* Heap::Allocate(uint32_t size) {
     at = b.offset + Units(b.size);
   }
   if (!found && (at > size_ || size_ - at < want)) return nullptr;
-  void* block = std::malloc(size == 0 ? 1 : size);
+  // Even a block of 0 bytes is a host block of its exact size, so that the
+  // address sanitizer reports any access to it.
+  void* block = std::malloc(size);
+  if (block == nullptr && size == 0) block = std::malloc(1);
   if (block == nullptr) return nullptr;
   used_[block] = Block{at, size};
   return block;
@@ -126,6 +130,7 @@ uint16_t Files::Open(const std::string& name, uint16_t& handle) {
 uint16_t Files::Read(uint16_t handle, void* buffer, uint16_t count) {
   auto it = fds_.find(handle);
   if (it == fds_.end()) return kInvalidHandle;
+  if (read_hook_) read_hook_(++reads_);
   if (fail_read_at_ > 0 && --fail_read_at_ == 0) return fail_read_code_;
   auto* p = static_cast<uint8_t*>(buffer);
   size_t got = 0;
@@ -156,6 +161,7 @@ uint16_t Files::Close(uint16_t handle) {
   if (it == fds_.end()) return kInvalidHandle;
   close(it->second);
   fds_.erase(it);
+  if (fail_close_code_ != 0) return std::exchange(fail_close_code_, 0);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +80,12 @@ class Files {
     fail_read_at_ = nth;
     fail_read_code_ = code;
   }
+  // Makes the next close fail with code, as a refused close would.
+  void FailClose(uint16_t code) { fail_close_code_ = code; }
+  // Called before every read with its number (1 = the first read on this
+  // machine), before anything is read: a test can shrink or grow the file
+  // under the reader at an exact step.
+  void OnRead(std::function<void(int number)> hook) { read_hook_ = std::move(hook); }
 
  private:
   std::string directory_;
@@ -86,6 +93,9 @@ class Files {
   uint16_t next_handle_ = 5;  // 0 to 4 are DOS's standard handles
   int fail_read_at_ = 0;
   uint16_t fail_read_code_ = 0;
+  uint16_t fail_close_code_ = 0;
+  int reads_ = 0;
+  std::function<void(int)> read_hook_;
 };
 
 }  // namespace sim

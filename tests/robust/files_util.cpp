@@ -1,0 +1,74 @@
+#include "files_util.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <stdexcept>
+
+namespace robust {
+
+TempDir::TempDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") +
+                      "/picshow-robust-XXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = templ;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+FileState StateOf(const std::string& path) {
+  FileState s;
+  s.bytes = ReadBytes(path);
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) throw std::runtime_error("stat " + path);
+  s.mtime = st.st_mtim;
+  s.ctime = st.st_ctim;
+  return s;
+}
+
+bool operator==(const FileState& a, const FileState& b) {
+  auto same = [](const timespec& x, const timespec& y) {
+    return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
+  };
+  return a.bytes == b.bytes && same(a.mtime, b.mtime) && same(a.ctime, b.ctime);
+}
+
+void SetOldTimes(const std::string& path) {
+  const struct timespec times[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("utimensat " + path);
+  }
+}
+
+void ResizeInPlace(const std::string& path, off_t size) {
+  if (truncate(path.c_str(), size) != 0) throw std::runtime_error("truncate " + path);
+}
+
+std::string LoadFailureLine(int result) {
+  static const char* const kMessages[] = {
+      "no errors", "cannot open file", "not a 256-colour PCX picture or no palette",
+      "picture exceeds size limits"};
+  return std::string(kLinePrefix) + kMessages[result] + "\r\n";
+}
+
+bool IsRunErrorReport(const std::string& text, int code) {
+  static const std::regex kReport("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  std::smatch m;
+  return std::regex_match(text, m, kReport) && std::stoi(m[1].str()) == code;
+}
+
+}  // namespace robust
