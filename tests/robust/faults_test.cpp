@@ -54,6 +54,8 @@ struct Case {
   uint32_t heap_left;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 constexpr uint32_t kHeap = 560 * 1024;
 
 void TypeKey(sim::Machine& m, const std::string&, FileState&) { m.console().Type(' '); }

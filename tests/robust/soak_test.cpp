@@ -69,7 +69,7 @@ std::array<uint8_t, 768> GradientLevels() {
   return levels;
 }
 
-TEST(Soak, MillionFramesComeBackEvery255AndStayFlat) {
+TEST(Soak, CyclingComesBackEvery255AndStaysFlat) {
   const int64_t frames = SoakFrames();
   TempDir dir;
   ASSERT_TRUE(fixture::WriteFile(
