@@ -1,0 +1,58 @@
+// What the parts of the DOS machine layer share: the DOS call, far
+// addresses of the program's memory and the start-up's results.
+#pragma once
+
+#include <stdint.h>
+
+extern "C" {
+// The program's segment (that of its PSP) and the segment just past the
+// memory that DOS gave it, both set by the start-up.
+extern uint16_t dos_program_segment;
+extern uint16_t dos_memory_top;
+
+// Puts the CPU into unreal mode again: 4 GiB limits for DS, ES, FS, GS, SS.
+void dos_enter_unreal();
+
+// The interrupt handlers of the start-up, for the vectors 23h and 24h.
+void dos_break_handler();
+void dos_critical_error_handler();
+
+// Labels of the linker script.
+extern uint8_t __heap_start[];
+}
+
+namespace dos {
+
+// A real-mode address: what DOS takes in DS:DX.
+struct FarAddress {
+  uint16_t segment;
+  uint16_t offset;
+};
+
+// The program's memory is addressed by 32-bit offsets from its segment; DOS
+// wants a segment and a 16-bit offset. The offset is kept below 16 so that
+// a block of up to 65520 bytes fits behind it.
+inline FarAddress ToFar(const void* p) {
+  const uint32_t offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+  return FarAddress{static_cast<uint16_t>(dos_program_segment + (offset >> 4)),
+                    static_cast<uint16_t>(offset & 0xF)};
+}
+
+// The registers of an int 21h call. ds defaults to the program's segment.
+struct DosRegisters {
+  uint16_t ax;
+  uint16_t bx;
+  uint16_t cx;
+  uint16_t dx;
+  uint16_t ds;
+};
+
+// int 21h. Returns true when DOS reports an error (carry set); AX then holds
+// DOS's error code. On return regs holds AX, BX, CX and DX as DOS left them.
+bool CallDos(DosRegisters& regs);
+
+// The run-time-error report for code at place (an address in the program),
+// then the end of the program with code as exit code.
+[[noreturn]] void RunError(uint8_t code, const void* place);
+
+}  // namespace dos

@@ -1,0 +1,203 @@
+// The run-time library of the DOS program: start-up and end, the heap, the
+// picture file, standard output and the run-time-error report.
+#include "dos/dos.h"
+#include "dos/heap.h"
+#include "pc/pc.h"
+#include "pc/runerror.h"
+#include "show/show.h"
+
+namespace {
+
+const uint8_t BreakVector = 0x23;
+const uint8_t CriticalErrorVector = 0x24;
+const uint16_t StandardOutput = 1;
+const uint8_t ShortRead = 100;
+const uint8_t HeapExhausted = 203;
+const uint8_t BreakExitCode = 255;
+
+// DOS services of int 21h, in AH.
+const uint16_t SetVector = 0x2500;
+const uint16_t GetVector = 0x3500;
+const uint16_t OpenForReadWrite = 0x3D02;
+const uint16_t Close = 0x3E00;
+const uint16_t Read = 0x3F00;
+const uint16_t Write = 0x4000;
+const uint16_t SeekFromStart = 0x4200;
+const uint16_t SeekFromCurrent = 0x4201;
+const uint16_t SeekFromEnd = 0x4202;
+const uint16_t Terminate = 0x4C00;
+
+dos::Heap TheHeap;
+dos::FarAddress SavedBreakVector;
+dos::FarAddress SavedCriticalErrorVector;
+bool VectorsTaken;
+
+dos::DosRegisters DosCall(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  return dos::DosRegisters{ax, bx, cx, dx, dos_program_segment};
+}
+
+dos::FarAddress ReadVector(uint8_t vector) {
+  uint16_t segment, offset;
+  asm volatile(
+      "pushw %%es\n\t"
+      "int $0x21\n\t"
+      "movw %%es, %%dx\n\t"
+      "popw %%es"
+      : "=b"(offset), "=d"(segment)
+      : "a"(static_cast<uint16_t>(GetVector | vector))
+      : "memory", "cc");
+  return dos::FarAddress{segment, offset};
+}
+
+void WriteVector(uint8_t vector, dos::FarAddress handler) {
+  dos::DosRegisters r = DosCall(SetVector | vector, 0, 0, handler.offset);
+  r.ds = handler.segment;
+  dos::CallDos(r);
+}
+
+dos::FarAddress OwnHandler(void (*handler)()) {
+  return dos::FarAddress{dos_program_segment,
+                         static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler))};
+}
+
+void TakeVectors() {
+  SavedBreakVector = ReadVector(BreakVector);
+  SavedCriticalErrorVector = ReadVector(CriticalErrorVector);
+  VectorsTaken = true;
+  WriteVector(BreakVector, OwnHandler(dos_break_handler));
+  WriteVector(CriticalErrorVector, OwnHandler(dos_critical_error_handler));
+}
+
+void GiveBackVectors() {
+  if (!VectorsTaken) return;
+  WriteVector(BreakVector, SavedBreakVector);
+  WriteVector(CriticalErrorVector, SavedCriticalErrorVector);
+  VectorsTaken = false;
+}
+
+// A file call that DOS refused ends the program with DOS's error code.
+void CallFileService(dos::DosRegisters& r, const void* place) {
+  const bool failed = dos::CallDos(r);
+  // A disk cache may have moved memory through the BIOS in protected mode.
+  dos_enter_unreal();
+  if (failed) dos::RunError(static_cast<uint8_t>(r.ax), place);
+}
+
+uint32_t Seek(pc::FileHandle handle, uint16_t method, uint32_t position, const void* place) {
+  dos::DosRegisters r = DosCall(method, handle, static_cast<uint16_t>(position >> 16),
+                                  static_cast<uint16_t>(position));
+  CallFileService(r, place);
+  return static_cast<uint32_t>(r.dx) << 16 | r.ax;
+}
+
+}  // namespace
+
+namespace dos {
+
+bool CallDos(DosRegisters& regs) {
+  uint16_t ax = regs.ax, bx = regs.bx, cx = regs.cx, dx = regs.dx;
+  bool carry;
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %w[segment], %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(carry)
+      : [segment] "S"(regs.ds)
+      : "memory");
+  regs.ax = ax;
+  regs.bx = bx;
+  regs.cx = cx;
+  regs.dx = dx;
+  return carry;
+}
+
+void RunError(uint8_t code, const void* place) {
+  // The place is the offset in the program's segment, as the link map
+  // shows it; the segment is given relative to the program's own.
+  char report[pc::RunErrorReportSize];
+  const uint16_t length = pc::FormatRunErrorReport(
+      code, 0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(place)), report);
+  pc::WriteOutput(report, length);
+  pc::Halt(code);
+}
+
+}  // namespace dos
+
+// Entered from the start-up on the program's own stack, with static storage
+// zeroed and the CPU in unreal mode.
+extern "C" [[noreturn]] void dos_main() {
+  const uint32_t memoryEnd = static_cast<uint32_t>(dos_memory_top - dos_program_segment) << 4;
+  const uint32_t heapStart = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__heap_start));
+  TheHeap.Init(__heap_start, memoryEnd - heapStart);
+  TakeVectors();
+  RunProgram();
+}
+
+// DOS gave less memory than the program itself needs: no heap at all.
+extern "C" [[noreturn]] void dos_no_memory() { dos::RunError(HeapExhausted, nullptr); }
+
+// From the break handler, inside the console call that met the break.
+extern "C" [[noreturn]] void dos_break() { pc::Halt(BreakExitCode); }
+
+namespace pc {
+
+void* AllocateBlock(uint32_t size) {
+  void* block = TheHeap.Allocate(size);
+  if (block == nullptr) dos::RunError(HeapExhausted, __builtin_return_address(0));
+  return block;
+}
+
+void ReleaseBlock(void* block, uint32_t size) { TheHeap.Release(block, size); }
+
+uint32_t LargestFreeBlock() { return TheHeap.LargestFree(); }
+
+uint16_t OpenFile(const char* name, FileHandle& handle) {
+  const dos::FarAddress at = dos::ToFar(name);
+  dos::DosRegisters r = DosCall(OpenForReadWrite, 0, 0, at.offset);
+  r.ds = at.segment;
+  const bool failed = dos::CallDos(r);
+  dos_enter_unreal();
+  if (failed) return r.ax;
+  handle = r.ax;
+  return 0;
+}
+
+void ReadFile(FileHandle handle, void* buffer, uint16_t count) {
+  const dos::FarAddress at = dos::ToFar(buffer);
+  dos::DosRegisters r = DosCall(Read, handle, count, at.offset);
+  r.ds = at.segment;
+  CallFileService(r, __builtin_return_address(0));
+  if (r.ax != count) dos::RunError(ShortRead, __builtin_return_address(0));
+}
+
+uint32_t FileSize(FileHandle handle) {
+  const void* place = __builtin_return_address(0);
+  const uint32_t position = Seek(handle, SeekFromCurrent, 0, place);
+  const uint32_t size = Seek(handle, SeekFromEnd, 0, place);
+  Seek(handle, SeekFromStart, position, place);
+  return size;
+}
+
+void CloseFile(FileHandle handle) {
+  dos::DosRegisters r = DosCall(Close, handle);
+  CallFileService(r, __builtin_return_address(0));
+}
+
+void WriteOutput(const char* text, uint16_t length) {
+  // A write of 0 bytes would cut a redirected output file at its position.
+  if (length == 0) return;
+  const dos::FarAddress at = dos::ToFar(text);
+  dos::DosRegisters r = DosCall(Write, StandardOutput, length, at.offset);
+  r.ds = at.segment;
+  dos::CallDos(r);
+}
+
+void Halt(uint8_t exitCode) {
+  GiveBackVectors();
+  dos::DosRegisters r = DosCall(Terminate | exitCode);
+  dos::CallDos(r);
+  __builtin_unreachable();
+}
+
+}  // namespace pc
