@@ -31,6 +31,7 @@ struct Program {
   std::vector<std::string> args;  // so that a show, if one starts, ends
   std::vector<std::string> env;
   bool ends_a_show;  // can it be told to end a show without a keyboard?
+  bool quiet;        // nothing on standard error (a window's library may talk)
 };
 
 // Names the parameter in test names and messages.
@@ -38,15 +39,15 @@ void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
 std::vector<Program> Programs() {
   std::vector<Program> programs{
-      {"picshow_record", PICSHOW_RECORD, {"--key-at", "1"}, {}, true}};
+      {"picshow_record", PICSHOW_RECORD, {"--key-at", "1"}, {}, true, true}};
 #ifdef PICSHOW_DESKTOP
-  programs.push_back({"picshow", PICSHOW_DESKTOP, {}, {"SDL_VIDEODRIVER=dummy"}, false});
+  programs.push_back({"picshow", PICSHOW_DESKTOP, {}, {"SDL_VIDEODRIVER=dummy"}, false, false});
 #endif
   return programs;
 }
 
 // The program's end for exit code code, as the README documents it.
-void ExpectDocumentedEnd(const Outcome& o, int code) {
+void ExpectDocumentedEnd(const Program& program, const Outcome& o, int code) {
   ASSERT_FALSE(o.timed_out) << "hung";
   ASSERT_EQ(o.signal, 0) << "killed by signal " << o.signal << "\n" << o.err;
   EXPECT_EQ(o.exit_code, code) << o.out << o.err;
@@ -57,7 +58,7 @@ void ExpectDocumentedEnd(const Outcome& o, int code) {
   } else {
     EXPECT_TRUE(IsRunErrorReport(o.out, o.exit_code)) << o.out;
   }
-  EXPECT_EQ(o.err, "");
+  if (program.quiet) EXPECT_EQ(o.err, "");
 }
 
 // What the program promises for a regular file of these bytes with plenty
@@ -111,7 +112,7 @@ TEST_P(OddFiles, NotARegularFileCannotBeOpened) {
     odd.make(dir.File("pics.d"));
     const Outcome o =
         RunProgramIn(dir.path(), program.path, program.args, program.env, kTimeoutSeconds);
-    ExpectDocumentedEnd(o, 1);
+    ExpectDocumentedEnd(program, o, 1);
   }
 }
 
@@ -143,7 +144,7 @@ TEST_P(OddFiles, RandomBytesEndAsDocumented) {
     ASSERT_TRUE(fixture::WriteFile(dir.File("pics.d"), bytes));
     const Outcome o =
         RunProgramIn(dir.path(), program.path, program.args, program.env, kTimeoutSeconds);
-    ExpectDocumentedEnd(o, code);
+    ExpectDocumentedEnd(program, o, code);
   }
 }
 
@@ -183,7 +184,7 @@ TEST_P(OddFiles, FileChangingWhileReadNeverHangsOrCrashes) {
     const bool documented = o.exit_code == 0 || o.exit_code == 2 || o.exit_code == 3 ||
                             o.exit_code == 100;
     EXPECT_TRUE(documented) << "run " << run << " ended with " << o.exit_code << "\n" << o.out;
-    if (documented && !o.timed_out && o.signal == 0) ExpectDocumentedEnd(o, o.exit_code);
+    if (documented && !o.timed_out && o.signal == 0) ExpectDocumentedEnd(program, o, o.exit_code);
     ++ends[o.exit_code];
   }
   stop = true;
