@@ -58,7 +58,9 @@ void ExpectDocumentedEnd(const Program& program, const Outcome& o, int code) {
   } else {
     EXPECT_TRUE(IsRunErrorReport(o.out, o.exit_code)) << o.out;
   }
-  if (program.quiet) EXPECT_EQ(o.err, "");
+  if (program.quiet) {
+    EXPECT_EQ(o.err, "");
+  }
 }
 
 // What the program promises for a regular file of these bytes with plenty
