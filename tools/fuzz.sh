@@ -34,10 +34,10 @@ status=0
   -print_final_stats=1 -artifact_prefix="$out/artifacts/" \
   "$out/corpus" "$out/seeds" >"$log" 2>&1 || status=$?
 
-execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-cov=$(grep -E '^#[0-9]+' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\).* ft: \([0-9]*\).*/\1 edges, \2 features/p')
-corpus=$(ls "$out/corpus" | wc -l)
+execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1) || true
+speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1) || true
+cov=$(grep -E '^#[0-9]+' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\).* ft: \([0-9]*\).*/\1 edges, \2 features/p') || true
+corpus=$(ls "$out/corpus" | wc -l) || true
 echo "executions: ${execs:-?} (${speed:-?} a second)"
 echo "coverage:   ${cov:-?}; corpus of $corpus inputs"
 
