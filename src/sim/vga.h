@@ -79,7 +79,7 @@ class Vga {
   uint8_t read_component_ = 0;
   uint8_t dac_state_ = 0;
   int64_t origin_ = 0;          // clock line at which the frame started
-  int64_t next_retrace_ = 0;    // clock line of the next retrace not fired
+  int64_t next_retrace_ = kRetraceStartLine;  // clock line of the next retrace not fired
   int64_t retraces_ = 0;
   bool have_status_ = false;
   bool last_status_ = false;
