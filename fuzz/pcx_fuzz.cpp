@@ -106,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadResult result = 0xFF;
   bool picture_untouched = false;
   bool palette_untouched = false;
+  const char* message = "";
   size_t blocks_after_load = 0;
   size_t files_after_load = 0;
   Palette colors;
@@ -118,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     returned = true;
     picture_untouched = AllBytes(picture, sizeof(Picture), kPictureCanary);
     palette_untouched = AllBytes(&colors, sizeof colors, kPaletteCanary);
+    message = LoadResultText();
     blocks_after_load = m.heap().blocks();
     files_after_load = m.files().open_files();
     pc::ReleaseBlock(picture, PictureSize);
@@ -148,6 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result == 3 || !HeaderPasses(file, file_size)) {
     Check(picture_untouched, "the limit tests come before any write to the picture");
   }
+  // The message for every result the loader gives has its fixed length.
+  const size_t message_lengths[] = {9, 16, 42, 27};
+  Check(std::strlen(message) == message_lengths[result], "the message fits the result");
   if (result == 0) {
     for (size_t i = 0; i < sizeof colors; ++i) {
       Check(reinterpret_cast<const uint8_t*>(&colors)[i] <= 63, "levels are 6-bit");
