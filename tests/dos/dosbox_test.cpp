@@ -1,0 +1,330 @@
+// PICSHOW.COM in Debian's dosbox, a PC emulator with its own BIOS, VGA and
+// DOS: batch runs without a window for the load failures, the run-time
+// errors and the shows ended by keys typed ahead, and runs in a window under
+// Xvfb where the emulator's screen capture shows the colour cycling.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "fixture/pcx_writer.h"
+#include "harness.h"
+#include "pc/runerror.h"
+#include "pcx/pcx.h"
+#include "show/show.h"
+
+namespace {
+
+using dostest::DosBox;
+using std::chrono::seconds;
+
+const seconds kRunLimit{90};
+
+// The show's picture: rings and spokes over indices 1 to 255.
+std::vector<uint8_t> ShowPixels() { return fixture::PatternPixels(fixture::Pattern::kTunnel); }
+std::vector<uint8_t> ShowPicture() {
+  return fixture::PicturePcx(ShowPixels(), fixture::GreyPalette());
+}
+
+// The line that the program writes when the load gives result.
+std::string FailureLine(LoadResult result) {
+  LastLoadResult = result;
+  return std::string(LoadFailurePrefix) + LoadResultText() + "\r\n";
+}
+
+// Address and size of a function of the linked program, from its symbols.
+std::pair<uint32_t, uint32_t> FunctionRange(const std::string& symbol) {
+  const auto nm = dostest::Capture({"nm", "-S", dostest::DosProgram("PICSHOW.ELF")}, {},
+                                   std::chrono::seconds(20));
+  if (!nm) return {0, 0};
+  std::istringstream in(*nm);
+  std::string line;
+  while (std::getline(in, line)) {
+    unsigned address = 0, size = 0;
+    char type = 0;
+    char name[256] = {};
+    if (std::sscanf(line.c_str(), "%x %x %c %255s", &address, &size, &type, name) == 4 &&
+        symbol == name) {
+      return {address, size};
+    }
+  }
+  return {0, 0};
+}
+
+// The report must be the shared report text for code, and its place must
+// lie inside the function that made the failing call.
+void ExpectRunError(const DosBox& box, uint8_t code, const std::string& function) {
+  const std::string output = box.Output();
+  std::smatch m;
+  const std::regex form("^[^\\n]*([0-9A-F]{4}):([0-9A-F]{4})[^\\n]*\\r\\n$");
+  ASSERT_TRUE(std::regex_match(output, m, form)) << "output: " << output;
+  const uint16_t segment = static_cast<uint16_t>(std::stoul(m[1], nullptr, 16));
+  const uint16_t offset = static_cast<uint16_t>(std::stoul(m[2], nullptr, 16));
+  char report[pc::RunErrorReportSize];
+  const uint16_t length = pc::FormatRunErrorReport(code, segment, offset, report);
+  EXPECT_EQ(std::string(report, length), output);
+  EXPECT_EQ(segment, 0);
+  const auto [start, size] = FunctionRange(function);
+  ASSERT_GT(size, 0u) << function;
+  EXPECT_GE(offset, start);
+  EXPECT_LT(offset, start + size);
+  EXPECT_EQ(box.ExitCode(), code);
+}
+
+// --- Load failures: the one line, the load result as exit code, the text
+// screen untouched.
+
+struct LoadFailureCase {
+  const char* name;
+  std::optional<std::vector<uint8_t>> picture;  // nullopt: no pics.d at all
+  const char* setup;                            // a batch line before the run, or ""
+  const char* program;
+  LoadResult result;
+};
+
+std::vector<uint8_t> Header(fixture::PcxHeaderFields h) { return fixture::EncodeHeader(h); }
+
+std::vector<uint8_t> Padded(std::vector<uint8_t> bytes, size_t size) {
+  bytes.resize(size, 0);
+  return bytes;
+}
+
+std::vector<LoadFailureCase> LoadFailureCases() {
+  fixture::PcxHeaderFields foreign;
+  foreign.manufacturer = 0;
+  foreign.version = 0;
+  foreign.bits_per_pixel = 1;
+  foreign.planes = 4;
+  fixture::PcxHeaderFields tall;
+  tall.ymax = 204;
+  const auto rows = fixture::EncodeRows(ShowPixels(), ScreenWidth);
+  return {
+      {"Missing", std::nullopt, "", "PICSHOW > OUT.TXT", 1},
+      {"ShorterThanItsFixedParts", Padded(Header({}), 500), "", "PICSHOW > OUT.TXT", 2},
+      {"ForeignHeader", fixture::BuildPcx(foreign, rows, fixture::GreyPalette()), "",
+       "PICSHOW > OUT.TXT", 2},
+      {"NoPaletteMarker", fixture::BuildPcx({}, rows, fixture::GreyPalette(), 0), "",
+       "PICSHOW > OUT.TXT", 2},
+      {"OverPictureSize", fixture::BuildPcx(tall, rows, fixture::GreyPalette()), "",
+       "PICSHOW > OUT.TXT", 3},
+      {"OverCompressedSize",
+       fixture::BuildPcx({}, std::vector<uint8_t>(64001, 7), fixture::GreyPalette()), "",
+       "PICSHOW > OUT.TXT", 3},
+      // Room for the picture buffer, but not for the loader's block too:
+      // LOADFIX keeps 520 KiB of dosbox's 632 KiB.
+      {"NoRoomForTheLoader", ShowPicture(), "LOADFIX -520", "PICSHOW > OUT.TXT", 3},
+  };
+}
+
+void PrintTo(const LoadFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadFailure : public ::testing::TestWithParam<LoadFailureCase> {};
+
+TEST_P(LoadFailure, WritesTheLineAndEndsWithTheLoadResult) {
+  const LoadFailureCase& c = GetParam();
+  DosBox box;
+  if (c.picture) box.Put("pics.d", *c.picture);
+  if (*c.setup != 0) box.Setup(c.setup);
+  box.Program(c.program);
+  ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
+  EXPECT_EQ(box.Output(), FailureLine(c.result));
+  EXPECT_EQ(box.ExitCode(), c.result);
+  EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
+}
+
+INSTANTIATE_TEST_SUITE_P(DosBox, LoadFailure, ::testing::ValuesIn(LoadFailureCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Run-time errors.
+
+TEST(DosBoxRunError, FileShorterThanItsHeaderIsError100AtTheLoadersRead) {
+  DosBox box;
+  box.Put("pics.d", Padded(Header({}), 50));
+  ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
+  ExpectRunError(box, 100, "_Z7LoadPcxPKcR7PictureR7Palette");
+  EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
+}
+
+TEST(DosBoxRunError, NoRoomForThePictureBufferIsError203) {
+  DosBox box;
+  box.Put("pics.d", ShowPicture());
+  box.Setup("LOADFIX -580");  // leaves 52 KiB
+  ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
+  ExpectRunError(box, 203, "_Z10RunProgramv");
+  EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
+}
+
+// --- Whole shows, ended by keys typed ahead into the BIOS keyboard buffer
+// (PROBE TYPE: scan code and character of each key).
+
+struct ShowCase {
+  const char* name;
+  std::vector<std::string> setup;
+  int exitCode;
+  const char* state;  // after the run
+};
+
+std::vector<ShowCase> ShowCases() {
+  return {
+      // A space, F1 (two characters: 00h, 3Bh) and an "a": the show ends and
+      // the flush takes all of them.
+      {"KeysTypedAhead", {"PROBE TYPE 3920 3B00 1E61"}, 0, "mode=03 rows=24 keys=0"},
+      {"FiftyRowsRebuilt", {"PROBE ROWS 50", "PROBE TYPE 3920"}, 0, "mode=03 rows=49 keys=0"},
+      {"FortyThreeRowsGiveTwentyFive", {"PROBE ROWS 43", "PROBE TYPE 3920"}, 0,
+       "mode=03 rows=24 keys=0"},
+      // A Ctrl-C ends the program with 255 and leaves mode 13h, also when it
+      // comes up among the keys that the flush discards.
+      {"CtrlCTypedAhead", {"PROBE TYPE 2E03"}, 255, "mode=13 rows=24 keys=0"},
+      {"CtrlCBehindTheKey", {"PROBE TYPE 3920 2E03 1E61"}, 255, "mode=13 rows=24 keys=1"},
+  };
+}
+
+void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
+
+class Show : public ::testing::TestWithParam<ShowCase> {};
+
+TEST_P(Show, EndsAsTheKeysSay) {
+  const ShowCase& c = GetParam();
+  DosBox box;
+  box.Put("pics.d", ShowPicture());
+  for (const auto& line : c.setup) box.Setup(line);
+  ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
+  EXPECT_EQ(box.Output(), "");
+  EXPECT_EQ(box.ExitCode(), c.exitCode);
+  EXPECT_EQ(box.State(), c.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(DosBox, Show, ::testing::ValuesIn(ShowCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- In a window: the screen capture during the colour cycling.
+
+// The two usual ways to widen a 6-bit DAC level to 8 bits.
+uint8_t WidenByShift(uint8_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
+uint8_t WidenByRounding(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
+
+struct Rotation {
+  const char* widening;
+  int n;
+};
+
+// Gradient entry k as the DAC shows it: red k mod 64, green (k >> 1) mod 64,
+// blue k >> 2.
+std::array<uint8_t, 3> GradientColour(int k, uint8_t (*widen)(uint8_t)) {
+  return {widen(static_cast<uint8_t>(k % 64)), widen(static_cast<uint8_t>((k >> 1) % 64)),
+          widen(static_cast<uint8_t>(k >> 2))};
+}
+
+// Every rotation n and widening under which each pixel of index v shows
+// gradient entry 1 + (v - 1 + n) mod 255 (index 0: black).
+std::vector<Rotation> MatchingRotations(const std::vector<uint8_t>& rgb,
+                                        const std::vector<uint8_t>& pixels) {
+  std::vector<Rotation> found;
+  const std::pair<const char*, uint8_t (*)(uint8_t)> widenings[] = {
+      {"(v << 2) | (v >> 4)", WidenByShift}, {"v * 255 / 63 rounded", WidenByRounding}};
+  if (rgb.size() != pixels.size() * 3) return found;
+  for (const auto& [name, widen] : widenings) {
+    for (int n = 0; n < 255; ++n) {
+      bool all = true;
+      for (size_t i = 0; i < pixels.size() && all; ++i) {
+        const int v = pixels[i];
+        const auto c = v == 0 ? std::array<uint8_t, 3>{0, 0, 0}
+                              : GradientColour(1 + (v - 1 + n) % 255, widen);
+        all = rgb[3 * i] == c[0] && rgb[3 * i + 1] == c[1] && rgb[3 * i + 2] == c[2];
+      }
+      if (all) found.push_back({name, n});
+    }
+  }
+  return found;
+}
+
+class Window {
+ public:
+  explicit Window(const std::string& display) : display_(display) {}
+
+  bool Find() {
+    const auto out = dostest::Capture({"xdotool", "search", "--sync", "--name", "DOSBox"},
+                                      {"DISPLAY=" + display_}, std::chrono::seconds(30));
+    if (!out) return false;
+    std::istringstream in(*out);
+    return static_cast<bool>(in >> id_);
+  }
+
+  // Keys go to the window that has the focus; there is no window manager.
+  bool Press(const std::string& keys) {
+    const std::vector<std::string> env = {"DISPLAY=" + display_};
+    return dostest::Capture({"xdotool", "windowfocus", "--sync", id_}, env, seconds(10)) &&
+           dostest::Capture({"xdotool", "key", "--clearmodifiers", keys}, env, seconds(10));
+  }
+
+ private:
+  std::string display_;
+  std::string id_;
+};
+
+std::set<std::string> Captures(const std::string& dir) {
+  std::set<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() == ".png") files.insert(e.path().string());
+  }
+  return files;
+}
+
+// Presses Ctrl-F5 until a capture shows a whole rotated gradient; the fade-in
+// may still run at the first tries.
+std::optional<Rotation> CaptureRotation(Window& window, const DosBox& box) {
+  const auto pixels = ShowPixels();
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    const auto before = Captures(box.CaptureDir());
+    if (!window.Press("ctrl+F5")) continue;
+    std::string png;
+    for (int wait = 0; wait < 50 && png.empty(); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      for (const auto& f : Captures(box.CaptureDir())) {
+        if (before.count(f) == 0) png = f;
+      }
+    }
+    if (png.empty()) continue;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // written whole
+    const auto raw = dostest::Capture({"convert", png, "-depth", "8", "rgb:-"}, {}, seconds(20));
+    if (!raw) continue;
+    const auto found = MatchingRotations(std::vector<uint8_t>(raw->begin(), raw->end()), pixels);
+    if (found.size() == 1) return found[0];
+    EXPECT_LE(found.size(), 1u) << "a capture fits more than one rotation";
+  }
+  return std::nullopt;
+}
+
+void RunInWindow(const std::string& endKeys, int exitCode, const std::string& state) {
+  dostest::XServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  DosBox box;
+  box.Put("pics.d", ShowPicture());
+  ASSERT_TRUE(box.Start(x.display()));
+  Window window(x.display());
+  ASSERT_TRUE(window.Find()) << box.Log();
+  const auto rotation = CaptureRotation(window, box);
+  ASSERT_TRUE(rotation.has_value()) << "no capture showed the rotated gradient";
+  std::printf("capture: rotation %d, levels widened as %s\n", rotation->n, rotation->widening);
+  ASSERT_TRUE(window.Press(endKeys));
+  ASSERT_TRUE(box.Finish(kRunLimit)) << box.Log();
+  EXPECT_EQ(box.ExitCode(), exitCode);
+  EXPECT_EQ(box.State(), state);
+}
+
+TEST(DosBoxWindow, CaptureShowsTheRotatedGradientAndAKeyEndsTheShow) {
+  RunInWindow("space", 0, "mode=03 rows=24 keys=0");
+}
+
+TEST(DosBoxWindow, CtrlCEndsWith255AndLeavesMode13h) {
+  RunInWindow("ctrl+c", 255, "mode=13 rows=24 keys=0");
+}
+
+}  // namespace

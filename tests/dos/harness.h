@@ -1,0 +1,129 @@
+// Runs DOS programs in Debian's dosbox for the tests: a private directory
+// mounted as drive C:, a batch file that runs the program and writes its
+// exit code and the state of the PC to files there, and dosbox started
+// without a window (SDL's dummy video driver) or in a window on an Xvfb
+// server of the test's own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dostest {
+
+// A directory of its own under $TMPDIR, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+bool WriteText(const std::string& path, const std::string& text);
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> ReadText(const std::string& path);
+
+// A child process in a process group of its own, killed with its group when
+// the object goes.
+class Child {
+ public:
+  // argv[0] is looked up in PATH. env entries "NAME=value" are added to the
+  // environment; output goes to logPath.
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+        const std::string& workDir, const std::string& logPath);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Waits for the end up to timeout; the exit status, or nullopt when the
+  // child still runs (it is then left running).
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  void Kill();
+  bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+// Runs argv to its end (at most timeout) and returns its standard output;
+// nullopt when it failed to start, timed out or exited non-zero.
+std::optional<std::string> Capture(const std::vector<std::string>& argv,
+                                   const std::vector<std::string>& env,
+                                   std::chrono::milliseconds timeout);
+
+// An X server of the test's own: Xvfb picks a free display itself.
+class XServer {
+ public:
+  XServer();
+  ~XServer();
+  bool ok() const { return !display_.empty(); }
+  // ":N"
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// One session in dosbox. The batch file runs the lines of Setup, then the
+// program line, then writes the exit code to EXIT.TXT and the state of the
+// PC (PROBE STATE) to STATE.TXT.
+class DosBox {
+ public:
+  DosBox();
+
+  // Files on drive C: besides PICSHOW.COM and PROBE.COM.
+  void Put(const std::string& name, const std::vector<uint8_t>& bytes);
+  // Batch lines run before the program.
+  void Setup(const std::string& line) { setup_.push_back(line); }
+  // The program line; the default runs the show with its output in OUT.TXT.
+  void Program(const std::string& line) { program_ = line; }
+  // dosbox's [cpu] cycles setting; default "fixed 20000".
+  void Cycles(const std::string& cycles) { cycles_ = cycles; }
+
+  // Runs the session without a window to its end. False on a time-out or
+  // when dosbox fails.
+  bool RunBatch(std::chrono::seconds timeout);
+
+  // Starts the session in a window on display; Finish waits for its end.
+  bool Start(const std::string& display);
+  bool Finish(std::chrono::seconds timeout);
+
+  // The program's exit code from EXIT.TXT, or -1 when there is none.
+  int ExitCode() const;
+  // OUT.TXT as written, or "" when absent.
+  std::string Output() const;
+  // STATE.TXT without its line end: "mode=MM rows=RR keys=K".
+  std::string State() const;
+  // dosbox's own output, for failure messages.
+  std::string Log() const;
+
+  const TempDir& dir() const { return dir_; }
+  std::string CaptureDir() const { return dir_.File("capture"); }
+
+ private:
+  bool Prepare();
+
+  TempDir dir_;
+  std::vector<std::string> setup_;
+  std::string program_ = "PICSHOW > OUT.TXT";
+  std::string cycles_ = "fixed 20000";
+  std::optional<Child> child_;
+};
+
+// Where the build put the DOS programs.
+std::string DosProgram(const std::string& name);
+
+}  // namespace dostest
