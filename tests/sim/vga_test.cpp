@@ -1,0 +1,111 @@
+// The simulated VGA behind its ports: the DAC's index and 6-bit levels, the
+// retrace bit's timing in virtual time, and the frame restarted by a mode
+// set.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pc/pc.h"
+#include "sim/machine.h"
+
+namespace {
+
+constexpr uint16_t kReadIndex = 0x3C7, kWriteIndex = 0x3C8, kData = 0x3C9, kStatus = 0x3DA;
+
+TEST(Dac, IndexStepsAfterEveryThirdAccessAndKeepsSixBits) {
+  sim::Machine m;
+  std::vector<uint8_t> read;
+  ASSERT_EQ(m.Run([&] {
+    pc::OutPort(kWriteIndex, 5);
+    for (uint8_t b : {0x01, 0x42, 0xFF, 0x80, 0x3F, 0xC7}) pc::OutPort(kData, b);
+    // Writing to 255 carries on at entry 0.
+    pc::OutPort(kWriteIndex, 255);
+    for (uint8_t b : {7, 8, 9, 10, 11, 12}) pc::OutPort(kData, b);
+    pc::OutPort(kReadIndex, 5);
+    for (int i = 0; i < 6; ++i) read.push_back(pc::InPort(kData));
+    // A new read index starts again at red.
+    pc::InPort(kData);
+    pc::OutPort(kReadIndex, 255);
+    for (int i = 0; i < 6; ++i) read.push_back(pc::InPort(kData));
+  }), 0);
+  EXPECT_EQ(read, (std::vector<uint8_t>{0x01, 0x02, 0x3F, 0x00, 0x3F, 0x07, 7, 8, 9, 10, 11, 12}));
+  const auto dac = m.vga().DacLevels();
+  EXPECT_EQ(dac[3 * 6 + 2], 0x07) << "entry 6 blue";
+  EXPECT_EQ(dac[3 * 7], 0) << "entry 7 untouched";
+}
+
+TEST(Dac, AnIndexWriteRestartsTheComponentCount) {
+  sim::Machine m;
+  ASSERT_EQ(m.Run([] {
+    pc::OutPort(kWriteIndex, 3);
+    pc::OutPort(kData, 50);
+    pc::OutPort(kWriteIndex, 3);
+    for (uint8_t b : {1, 2, 3, 4}) pc::OutPort(kData, b);
+  }), 0);
+  const auto dac = m.vga().DacLevels();
+  EXPECT_EQ(std::vector<uint8_t>(dac.begin() + 9, dac.begin() + 13),
+            (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
+// Each poll that would see the bit unchanged jumps the clock to its next
+// change: the bit's edges, one after another, measured in scan lines.
+std::vector<int64_t> Edges(sim::Machine& m, int count) {
+  std::vector<int64_t> edges;
+  uint8_t last = pc::InPort(kStatus) & 0x08;
+  while (static_cast<int>(edges.size()) < count) {
+    const uint8_t now = pc::InPort(kStatus) & 0x08;
+    if (now != last) edges.push_back(m.clock().Now());
+    last = now;
+  }
+  return edges;
+}
+
+TEST(InputStatus, RetraceOfTwoLinesIn449AtMode13hTiming) {
+  sim::Machine m;
+  std::vector<int64_t> edges;
+  ASSERT_EQ(m.Run([&] {
+    pc::Registers mode13 = {0x0013, 0, 0, 0};
+    pc::CallVideoBios(mode13);
+    edges = Edges(m, 6);
+  }), 0);
+  EXPECT_EQ(edges, (std::vector<int64_t>{412, 414, 861, 863, 1310, 1312}));
+  const double hz = static_cast<double>(sim::kLinesPerSecond) / (edges[2] - edges[0]);
+  EXPECT_NEAR(hz, 70.086, 0.001);
+  EXPECT_EQ(m.vga().retraces(), 3);
+}
+
+TEST(InputStatus, AModeSetRestartsTheFrame) {
+  sim::Machine m;
+  std::vector<int64_t> edges;
+  std::vector<int64_t> hooked;
+  m.vga().OnRetrace([&](int64_t n) { hooked.push_back(n); });
+  ASSERT_EQ(m.Run([&] {
+    m.clock().WaitUntil(1000);  // past the first two retraces of the text mode
+    pc::Registers mode13 = {0x0013, 0, 0, 0};
+    pc::CallVideoBios(mode13);
+    edges = Edges(m, 2);
+  }), 0);
+  EXPECT_EQ(edges, (std::vector<int64_t>{1000 + 412, 1000 + 414}));
+  // The text mode's two retraces, then the count starts again at 1.
+  EXPECT_EQ(hooked, (std::vector<int64_t>{1, 2, 1}));
+}
+
+// The hook runs for every retrace begun, at the program's next access and
+// before it takes effect, so it sees the DAC as the display did.
+TEST(RetraceHook, SeesEveryRetraceBeforeTheNextAccess) {
+  sim::Machine m;
+  std::vector<std::pair<int64_t, uint8_t>> seen;
+  m.vga().OnRetrace([&](int64_t n) { seen.emplace_back(n, m.vga().DacLevels()[0]); });
+  ASSERT_EQ(m.Run([&] {
+    pc::Registers mode13 = {0x0013, 0, 0, 0};
+    pc::CallVideoBios(mode13);
+    pc::OutPort(kWriteIndex, 0);
+    pc::OutPort(kData, 9);
+    m.clock().WaitUntil(3 * sim::kLinesPerFrame);
+    pc::OutPort(kWriteIndex, 0);
+    pc::OutPort(kData, 20);
+  }), 0);
+  EXPECT_EQ(seen, (std::vector<std::pair<int64_t, uint8_t>>{{1, 9}, {2, 9}, {3, 9}}));
+}
+
+}  // namespace
