@@ -1,0 +1,242 @@
+// picshow-record run as a program: its dumps, its scripted keys and
+// breaks, its text screens and heap, and its refusal of bad options.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture/pcx_writer.h"
+#include "show/show.h"
+#include "support/record_view.h"
+#include "support/reference.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Args = std::vector<std::string>;
+
+Bytes Pixels() { return fixture::PatternPixels(fixture::Pattern::kTunnel); }
+
+struct Result {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs picshow-record in dir with standard input from /dev/null and
+// standard output and error into files outside dir; gives up after a
+// minute.
+Result RunRecorder(const support::TempDir& dir, const Args& args) {
+  support::TempDir io;
+  const std::string out = io.File("stdout"), err = io.File("stderr");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  std::vector<std::string> words = {PICSHOW_RECORD};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, PICSHOW_RECORD, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Result r;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << PICSHOW_RECORD;
+    return r;
+  }
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "picshow-record did not end";
+      return r;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  r.out = ReadText(out);
+  r.err = ReadText(err);
+  return r;
+}
+
+class Recorder : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("pics.d", fixture::PicturePcx(Pixels(), fixture::GreyPalette()));
+  }
+  Result Run(const Args& args) { return RunRecorder(dir_, args); }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+  // The records of a --dac file against the show's formula.
+  void ExpectDacRecords(const std::string& name, int at, bool ctrl_c) {
+    const Bytes dac = support::ReadBytes(File(name));
+    const std::vector<support::Levels> want = support::ShowDacAtRetraces(at, ctrl_c);
+    ASSERT_EQ(dac.size(), want.size() * 768);
+    for (size_t r = 0; r < want.size(); ++r) {
+      ASSERT_TRUE(std::equal(want[r].begin(), want[r].end(), dac.begin() + r * 768))
+          << "record " << r + 1;
+    }
+  }
+
+  std::vector<std::string> TraceLines(const std::string& name) {
+    std::ifstream in(File(name));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  support::TempDir dir_;
+};
+
+TEST_F(Recorder, DacFileHoldsOneRecordPerRetraceOfAWholeShow) {
+  const Result r = Run({"--dac", "dac.bin"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  // Key at 320: 64 fade-in frames, 256 rotations, 64 fade-out frames.
+  EXPECT_EQ(std::filesystem::file_size(File("dac.bin")), 384u * 768);
+  ExpectDacRecords("dac.bin", 320, false);
+}
+
+TEST_F(Recorder, FrameFileIsThePicture) {
+  const Result r = Run({"--frame", "frame.bin", "--key-at", "0"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(support::ReadBytes(File("frame.bin")), Pixels());
+}
+
+TEST_F(Recorder, TraceHasOneLinePerBiosCall) {
+  const Result r = Run({"--trace", "trace.txt"});
+  EXPECT_EQ(r.exit_code, 0);
+  const std::vector<std::string> lines = TraceLines("trace.txt");
+  const std::regex form("int10 ax=[0-9A-F]{4} bx=[0-9A-F]{4} cx=[0-9A-F]{4} dx=[0-9A-F]{4}");
+  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, form)) << line;
+  EXPECT_EQ(lines, (std::vector<std::string>{"int10 ax=0F00 bx=0000 cx=0000 dx=0000",
+                                             "int10 ax=0500 bx=0000 cx=0000 dx=0000",
+                                             "int10 ax=0013 bx=0000 cx=0000 dx=0000",
+                                             "int10 ax=0003 bx=0000 cx=0000 dx=0000"}));
+}
+
+TEST_F(Recorder, FiftyRowScreenIsRebuilt) {
+  const Result r = Run({"--rows", "50", "--trace", "trace.txt", "--key-at", "0"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(TraceLines("trace.txt"),
+            (std::vector<std::string>{"int10 ax=0F00 bx=0000 cx=0000 dx=0000",
+                                      "int10 ax=0500 bx=0000 cx=0000 dx=0000",
+                                      "int10 ax=0013 bx=0000 cx=0000 dx=0000",
+                                      "int10 ax=0003 bx=0000 cx=0000 dx=0000",
+                                      "int10 ax=1112 bx=0000 cx=0000 dx=0000",
+                                      "int10 ax=1130 bx=0000 cx=0000 dx=0000"}));
+}
+
+TEST_F(Recorder, FortyThreeRowScreenComesBackWith25) {
+  const Result r = Run({"--rows", "43", "--trace", "trace.txt", "--key-at", "0"});
+  EXPECT_EQ(r.exit_code, 0);
+  const std::vector<std::string> lines = TraceLines("trace.txt");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines.back(), "int10 ax=0003 bx=0000 cx=0000 dx=0000");
+}
+
+struct ScriptCase {
+  const char* name;
+  Args args;
+  int exit_code;
+  int at;
+  bool ctrl_c;
+};
+
+class ScriptTest : public Recorder, public testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ScriptTest, KeysAndBreaksAtRetraces) {
+  const ScriptCase& c = GetParam();
+  Args args = c.args;
+  args.insert(args.end(), {"--dac", "dac.bin"});
+  const Result r = Run(args);
+  EXPECT_EQ(r.exit_code, c.exit_code);
+  EXPECT_EQ(r.out, "");
+  ExpectDacRecords("dac.bin", c.at, c.ctrl_c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptTest,
+    testing::Values(ScriptCase{"KeyBeforeStart", {"--key-at", "0"}, 0, 0, false},
+                    ScriptCase{"KeyAt100", {"--key-at", "100"}, 0, 100, false},
+                    ScriptCase{"BreakAt100", {"--break-at", "100"}, 255, 100, true},
+                    ScriptCase{"BreakDuringFadeIn", {"--break-at", "10"}, 255, 10, true},
+                    ScriptCase{"BreakBeforeStart", {"--break-at", "0"}, 255, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Recorder, HeapSizes) {
+  const Result enough = Run({"--heap", "128000", "--key-at", "0"});
+  EXPECT_EQ(enough.exit_code, 0);
+  EXPECT_EQ(enough.out, "");
+
+  const Result no_loader_block = Run({"--heap", "127999"});
+  EXPECT_EQ(no_loader_block.exit_code, 3);
+  EXPECT_EQ(no_loader_block.out.size(), 17u + 27 + 2);
+  EXPECT_EQ(no_loader_block.out.rfind(LoadFailurePrefix, 0), 0u);
+
+  const Result no_buffer = Run({"--heap", "63999", "--dac", "dac.bin"});
+  EXPECT_EQ(no_buffer.exit_code, 203);
+  EXPECT_TRUE(support::IsRunErrorReport(no_buffer.out, 203)) << no_buffer.out;
+  EXPECT_EQ(std::filesystem::file_size(File("dac.bin")), 0u) << "mode 13h never set";
+}
+
+// Standard output redirected to a file holds the line once the program
+// has ended.
+TEST(RecorderWithoutPicture, LoadFailureLineOnStandardOutput) {
+  support::TempDir empty;
+  const Result r = RunRecorder(empty, {});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, std::string(LoadFailurePrefix) + "cannot open file\r\n");
+  EXPECT_EQ(r.err, "");
+}
+
+class BadOptionTest : public Recorder, public testing::WithParamInterface<Args> {};
+
+TEST_P(BadOptionTest, UsageAndExit64) {
+  Args args = GetParam();
+  args.insert(args.begin(), {"--trace", "trace.txt"});
+  const Result r = Run(args);
+  EXPECT_EQ(r.exit_code, 64);
+  EXPECT_NE(r.err.find("usage: picshow-record"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(File("trace.txt"))) << "nothing runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BadOptionTest,
+    testing::Values(Args{"--bogus"}, Args{"extra"}, Args{"--key-at"}, Args{"--key-at", ""},
+                    Args{"--key-at", "-1"}, Args{"--key-at", "x"}, Args{"--key-at", "12abc"},
+                    Args{"--break-at", "+3"}, Args{"--key-at", "1", "--break-at", "2"},
+                    Args{"--rows", "24"}, Args{"--rows", "50x"}, Args{"--heap", "-5"},
+                    Args{"--heap", "4294967296"}, Args{"--dac"}, Args{"--frame"}));
+
+}  // namespace
