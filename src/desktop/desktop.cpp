@@ -1,0 +1,377 @@
+#include "desktop/desktop.h"
+
+#include <SDL2/SDL.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "desktop/keymap.h"
+#include "desktop/window.h"
+#include "show/show.h"
+#include "sim/machine.h"
+
+namespace desktop {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Ctrl-C in the terminal. The handler only raises the flag; the main loop
+// turns it into a console break. SA_RESETHAND: a second SIGINT before the
+// program has ended kills it the ordinary way.
+volatile sig_atomic_t interrupted = 0;
+
+extern "C" void OnSigint(int) { interrupted = 1; }
+
+void CatchSigint() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSigint;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+// With PICSHOW_TIMING_LOG=FILE set, one line per retrace and per present,
+// for the benchmark: "retrace N NS" and "present N NS", with N the retrace
+// number and NS the nanoseconds since main() on the monotonic clock. The
+// first line, "start 0 NS", gives the wall-clock time of main() in
+// nanoseconds since the epoch.
+class TimingLog {
+ public:
+  TimingLog() : start_(Clock::now()) {
+    const char* path = std::getenv("PICSHOW_TIMING_LOG");
+    if (path == nullptr || *path == 0) return;
+    file_ = std::fopen(path, "w");
+    if (file_ == nullptr) return;
+    const auto wall = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(file_, "start 0 %lld\n",
+                 static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count()));
+  }
+  ~TimingLog() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  TimingLog(const TimingLog&) = delete;
+  TimingLog& operator=(const TimingLog&) = delete;
+
+  void Note(const char* what, int64_t n) {
+    if (file_ == nullptr) return;
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
+    std::fprintf(file_, "%s %lld %lld\n", what, static_cast<long long>(n),
+                 static_cast<long long>(ns));
+  }
+
+ private:
+  Clock::time_point start_;
+  std::FILE* file_ = nullptr;
+};
+
+class Desktop {
+ public:
+  Desktop() : machine_(MachineOptions()) {
+    // Nobody reads the record of what the program did, and a show of any
+    // length must run in flat memory.
+    machine_.record().Enable(false);
+  }
+  int Run();
+
+ private:
+  static sim::MachineOptions MachineOptions() {
+    sim::MachineOptions o;
+    o.real_time = true;
+    return o;
+  }
+
+  // Program thread.
+  void RunProgramThread();
+  void OnBiosCall(const pc::Registers& in);
+  void OnRetrace(int64_t n);
+  bool AskForWindow();
+  void WakeMain();
+
+  // Main thread.
+  void MainLoop();
+  void ServeRequests(std::unique_lock<std::mutex>& lock);
+  void HandleEvent(const SDL_Event& e, bool& redraw);
+  void Key(const SDL_KeyboardEvent& key);
+  void Text(const char* text);
+  void UserBreak();
+  void PresentNewest(bool redraw);
+  int WaitMs() const;
+
+  TimingLog log_;
+  sim::Machine machine_;
+  Window window_;
+  uint32_t wake_event_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_wanted_ = false;   // the program waits for the window
+  bool open_answered_ = false;
+  bool open_ok_ = false;
+  bool close_wanted_ = false;
+  bool ended_ = false;
+  int exit_code_ = 0;
+  Screen newest_;              // the screen of the latest retrace
+  uint64_t newest_number_ = 0;  // counts the screens handed over
+  std::atomic<bool> showing_{false};       // the window is up for mode 13h
+  std::atomic<bool> wake_pending_{false};  // a wake event is in SDL's queue
+  std::atomic<bool> paced_{false};         // the main loop keeps its own refresh clock
+
+  // Main thread only.
+  Screen shown_;
+  uint64_t shown_number_ = 0;
+  Clock::time_point next_refresh_{};
+};
+
+int Desktop::Run() {
+  // SIGINT is this program's own: SDL would make it a quit event, and only
+  // while its video is up.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  CatchSigint();
+  if (SDL_Init(SDL_INIT_EVENTS) == 0) wake_event_ = SDL_RegisterEvents(1);
+
+  machine_.OnOutput([](const char* text, size_t length) {
+    std::fwrite(text, 1, length, stdout);
+    std::fflush(stdout);
+  });
+  machine_.OnBiosCall([this](const pc::Registers& in) { OnBiosCall(in); });
+  machine_.vga().OnRetrace([this](int64_t n) { OnRetrace(n); });
+
+  std::thread program([this] { RunProgramThread(); });
+  MainLoop();
+  program.join();
+  window_.Close();
+  SDL_Quit();
+  std::fflush(stdout);
+  return exit_code_;
+}
+
+void Desktop::RunProgramThread() {
+  int code = 0;
+  try {
+    code = machine_.Run(RunProgram);
+  } catch (const sim::Fault& fault) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "picshow: simulated PC: %s\n", fault.what.c_str());
+    code = kMachineFaultExit;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+    exit_code_ = code;
+  }
+  changed_.notify_all();
+  WakeMain();
+}
+
+void Desktop::OnBiosCall(const pc::Registers& in) {
+  if ((in.ax >> 8) != 0x00) return;  // only a mode set changes the monitor
+  if ((machine_.bios().mode() & 0x7F) == 0x13) {
+    // The program cannot go on without a screen: it ends here, before it
+    // draws anything.
+    if (!AskForWindow()) throw sim::ProgramEnd{kNoDisplayExit};
+    return;
+  }
+  if (!showing_) return;
+  showing_ = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    close_wanted_ = true;
+  }
+  changed_.notify_all();
+  WakeMain();
+}
+
+bool Desktop::AskForWindow() {
+  if (showing_) return true;
+  std::unique_lock<std::mutex> lock(mutex_);
+  open_wanted_ = true;
+  open_answered_ = false;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return open_answered_; });
+  showing_ = open_ok_;
+  return open_ok_;
+}
+
+void Desktop::OnRetrace(int64_t n) {
+  if (!showing_ || (machine_.bios().mode() & 0x7F) != 0x13) return;
+  log_.Note("retrace", n);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::copy_n(machine_.vga().frame(), newest_.frame.size(), newest_.frame.begin());
+    newest_.dac = machine_.vga().DacLevels();
+    newest_.retrace = n;
+    ++newest_number_;
+  }
+  // A renderer that waits for vsync presents as soon as a screen is there;
+  // otherwise the main loop's own refresh clock picks the screen up.
+  if (!paced_) WakeMain();
+}
+
+void Desktop::WakeMain() {
+  // One wake event in the queue is enough: the main thread looks at the
+  // newest screen and the requests whenever it wakes.
+  if (wake_event_ == 0 || wake_pending_.exchange(true)) return;
+  SDL_Event e{};
+  e.type = wake_event_;
+  if (SDL_PushEvent(&e) != 1) wake_pending_ = false;
+}
+
+void Desktop::MainLoop() {
+  for (;;) {
+    if (interrupted) {
+      interrupted = 0;
+      machine_.console().CtrlBreak();
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ServeRequests(lock);
+      if (ended_) return;
+      if (!window_.is_open()) {
+        // Nothing to show: wait for the program, looking at SIGINT now and
+        // then.
+        changed_.wait_for(lock, std::chrono::milliseconds(10),
+                          [this] { return open_wanted_ || ended_; });
+        continue;
+      }
+    }
+    bool redraw = false;
+    SDL_Event e;
+    // The timeout bounds how late a SIGINT is noticed.
+    if (SDL_WaitEventTimeout(&e, WaitMs())) {
+      do {
+        HandleEvent(e, redraw);
+      } while (SDL_PollEvent(&e));
+    }
+    if (window_.needs_pacing()) {
+      // No vsync to wait for: the monitor's refreshes come from the clock.
+      const auto now = Clock::now();
+      if (now < next_refresh_) {
+        if (redraw) PresentNewest(true);
+        continue;
+      }
+      const auto period = std::chrono::nanoseconds(1'000'000'000 / window_.refresh_hz());
+      next_refresh_ += period;
+      if (next_refresh_ <= now) next_refresh_ = now + period;
+    }
+    PresentNewest(redraw);
+  }
+}
+
+int Desktop::WaitMs() const {
+  constexpr int kLongest = 10;
+  if (!window_.needs_pacing()) return kLongest;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        next_refresh_ - Clock::now() + std::chrono::microseconds(999))
+                        .count();
+  return static_cast<int>(std::clamp<int64_t>(left, 0, kLongest));
+}
+
+void Desktop::ServeRequests(std::unique_lock<std::mutex>& lock) {
+  if (close_wanted_) {
+    close_wanted_ = false;
+    window_.Close();
+  }
+  if (open_wanted_) {
+    open_wanted_ = false;
+    lock.unlock();
+    std::string error;
+    const bool ok = window_.Open(error);
+    paced_ = window_.needs_pacing();
+    if (!ok) std::fprintf(stderr, "picshow: cannot open a window: %s\n", error.c_str());
+    lock.lock();
+    open_ok_ = ok;
+    open_answered_ = true;
+    changed_.notify_all();
+  }
+}
+
+void Desktop::HandleEvent(const SDL_Event& e, bool& redraw) {
+  if (e.type == wake_event_) {
+    wake_pending_ = false;
+    return;
+  }
+  switch (e.type) {
+    case SDL_QUIT:
+      UserBreak();
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        UserBreak();
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        redraw = true;
+      }
+      break;
+    case SDL_KEYDOWN:
+      Key(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      Text(e.text.text);
+      break;
+    default:
+      break;
+  }
+}
+
+void Desktop::Key(const SDL_KeyboardEvent& key) {
+  const KeyInput in = MapKeyDown(key.keysym.sym, key.keysym.mod);
+  switch (in.kind) {
+    case KeyInput::Kind::kChar:
+      machine_.console().Type(in.code);
+      break;
+    case KeyInput::Kind::kExtended:
+      machine_.console().TypeExtended(in.code);
+      break;
+    case KeyInput::Kind::kBreak:
+      machine_.console().CtrlBreak();
+      break;
+    case KeyInput::Kind::kNothing:
+      break;
+  }
+}
+
+void Desktop::Text(const char* text) {
+  uint8_t chars[sizeof(SDL_TextInputEvent::text)];
+  const size_t n = MapText(text, chars, sizeof chars);
+  for (size_t i = 0; i < n; ++i) machine_.console().Type(chars[i]);
+}
+
+void Desktop::UserBreak() {
+  // Closing the monitor of a PC would not stop its program; closing this
+  // window is a console break, and the window goes at once.
+  machine_.console().CtrlBreak();
+  window_.Hide();
+}
+
+void Desktop::PresentNewest(bool redraw) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (newest_number_ == shown_number_ && !redraw) return;
+    if (newest_number_ != shown_number_) {
+      shown_ = newest_;
+      shown_number_ = newest_number_;
+    }
+  }
+  if (shown_number_ == 0) return;  // no retrace yet: nothing to show
+  window_.Present(shown_);
+  log_.Note("present", shown_.retrace);
+}
+
+}  // namespace
+
+int RunDesktop() {
+  Desktop desktop;
+  return desktop.Run();
+}
+
+}  // namespace desktop

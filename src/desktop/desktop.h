@@ -1,0 +1,26 @@
+// The desktop program: picshow on the simulated PC in real time, with an SDL
+// window as its VGA monitor and keyboard.
+//
+// The program runs on a thread of its own, paced by the simulated VGA's
+// retrace at 70.086 Hz; SDL lives on the main thread. They meet in three
+// places:
+//   - a mode set (int 10h, AH = 00h): mode 13h opens the window, and the
+//     program waits until it is open; a text mode closes it;
+//   - each retrace: the frame and the DAC as they are become the newest
+//     screen, which the main thread presents at the monitor's next refresh;
+//   - console input: keys typed into the window, and console breaks.
+#pragma once
+
+#include <cstdint>
+
+namespace desktop {
+
+// The exit code when no window can be opened: nothing else ends with it.
+inline constexpr int kNoDisplayExit = 69;
+// The exit code of a misuse of the simulated PC: a fault of this program.
+inline constexpr int kMachineFaultExit = 70;
+
+// Runs the show in the current directory and returns the exit code.
+int RunDesktop();
+
+}  // namespace desktop

@@ -1,0 +1,37 @@
+// Where the 320x200 frame of mode 13h goes in a window. A VGA monitor showed
+// that frame on a 4:3 screen, so each pixel is 1.2 times as tall as it is
+// wide: the picture is 320x240 square pixels in shape.
+#pragma once
+
+#include <cstdint>
+
+namespace desktop {
+
+inline constexpr int kFrameWidth = 320;
+inline constexpr int kFrameHeight = 200;
+inline constexpr int kShapeWidth = 320;
+inline constexpr int kShapeHeight = 240;
+
+struct Size {
+  int w, h;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Rect {
+  int x, y, w, h;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The window's first size: 320x240 times the largest whole factor that
+// leaves a tenth of the usable screen area free in each direction, and never
+// smaller than 320x240.
+Size DefaultWindowSize(Size usable);
+
+// The largest 4:3 rectangle that fits an output of the given size, centred:
+// bars at the sides when the output is wider, above and below when taller.
+Rect PictureRect(Size output);
+
+// A DAC level (6 bits) as an 8-bit channel: 0 -> 0, 63 -> 255, rounded.
+constexpr uint8_t Level8(uint8_t level6) { return static_cast<uint8_t>((level6 * 255 + 31) / 63); }
+
+}  // namespace desktop

@@ -1,0 +1,238 @@
+#include "desktop/window.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "desktop/view.h"
+
+namespace desktop {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Brings up SDL's video on a real display. Unless SDL_VIDEODRIVER names a
+// driver, only the drivers that reach a screen are tried: an X server, a
+// Wayland compositor, or the console's display through KMS. SDL would
+// otherwise fall back to its offscreen driver and show the picture to
+// nobody.
+bool StartVideo(std::string& error) {
+  if (!Env("SDL_VIDEODRIVER").empty()) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    error = SDL_GetError();
+    if (Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty()) {
+      error = "no display (DISPLAY is not set; SDL: " + error + ")";
+    }
+    return false;
+  }
+  std::string first_error;
+  const std::string display = Env("DISPLAY");
+  const std::string wayland = Env("WAYLAND_DISPLAY");
+  const struct {
+    const char* driver;
+    bool wanted;
+  } candidates[] = {
+      {"x11", !display.empty()},
+      {"wayland", !wayland.empty()},
+      {"KMSDRM", true},
+  };
+  for (const auto& c : candidates) {
+    if (!c.wanted) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (first_error.empty()) first_error = SDL_GetError();
+  }
+  if (!display.empty()) {
+    error = "display " + display + ": " + first_error;
+  } else if (!wayland.empty()) {
+    error = "Wayland display " + wayland + ": " + first_error;
+  } else {
+    error = "no display (DISPLAY is not set, and no console display: " + first_error + ")";
+  }
+  return false;
+}
+
+Size DefaultSize() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {kShapeWidth * 2, kShapeHeight * 2};
+  return DefaultWindowSize({usable.w, usable.h});
+}
+
+// Whether OpenGL here runs on a graphics card. Mesa's software rasterizers
+// (llvmpipe, softpipe, swrast; the only OpenGL an X server without a card
+// offers) would burn a dozen threads to scale 64000 pixels, so without a
+// card the frame goes straight into the window's surface instead. Tested
+// on a small hidden window, as SDL itself does.
+bool HasGraphicsCard() {
+  SDL_Window* probe =
+      SDL_CreateWindow("OpenGL test", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (probe == nullptr) return false;
+  bool card = false;
+  if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name =
+        get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+    if (name != nullptr) {
+      const std::string renderer = name;
+      card = renderer.find("llvmpipe") == std::string::npos &&
+             renderer.find("softpipe") == std::string::npos &&
+             renderer.find("Software Rasterizer") == std::string::npos &&
+             renderer.find("swrast") == std::string::npos;
+    }
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(probe);
+  return card;
+}
+
+}  // namespace
+
+bool Window::Open(std::string& error) {
+  if (window_ != nullptr) return true;
+  if (!StartVideo(error)) return false;
+  // Nearest-neighbour scaling: VGA pixels stay sharp blocks.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // SDL_RENDER_DRIVER, when set, picks a renderer; otherwise a graphics card
+  // gets one.
+  const bool use_renderer = !Env("SDL_RENDER_DRIVER").empty() || HasGraphicsCard();
+  // The window surface, when used, is shared memory with the X server, not
+  // a texture of another renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const Size size = DefaultSize();
+  window_ = SDL_CreateWindow("picshow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                             size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  if (window_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
+    refresh_hz_ = mode.refresh_rate;
+  }
+  if (use_renderer) {
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ != nullptr) {
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
+    }
+    if (texture_ == nullptr && renderer_ != nullptr) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+  }
+  if (renderer_ == nullptr && SDL_GetWindowSurface(window_) == nullptr) {
+    error = SDL_GetError();
+    Close();
+    return false;
+  }
+  hidden_ = false;
+  SDL_RaiseWindow(window_);
+  return true;
+}
+
+void Window::Close() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  hidden_ = false;
+}
+
+void Window::Hide() {
+  if (window_ == nullptr) return;
+  SDL_HideWindow(window_);
+  hidden_ = true;
+}
+
+void Window::Present(const Screen& screen) {
+  if (window_ == nullptr || hidden_) return;
+  // The palette is applied here, when the frame is shown.
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* e = &screen.dac[i * 3];
+    colours[i] = 0xFF000000u | uint32_t{Level8(e[0])} << 16 | uint32_t{Level8(e[1])} << 8 |
+                 Level8(e[2]);
+  }
+  if (renderer_ != nullptr) {
+    PresentWithRenderer(colours, screen);
+  } else {
+    PresentOnSurface(colours, screen);
+  }
+}
+
+void Window::PresentWithRenderer(const uint32_t* colours, const Screen& screen) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+    const uint8_t* src = &screen.frame[y * kFrameWidth];
+    for (int x = 0; x < kFrameWidth; ++x) row[x] = colours[src[x]];
+  }
+  SDL_UnlockTexture(texture_);
+
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const Rect r = PictureRect({w, h});
+  const SDL_Rect dst{r.x, r.y, r.w, r.h};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+}
+
+void Window::PresentOnSurface(const uint32_t* colours, const Screen& screen) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
+  uint32_t mapped[256];
+  for (int i = 0; i < 256; ++i) {
+    mapped[i] = SDL_MapRGB(surface->format, (colours[i] >> 16) & 0xFF, (colours[i] >> 8) & 0xFF,
+                           colours[i] & 0xFF);
+  }
+  const Rect r = PictureRect({surface->w, surface->h});
+  // Nearest neighbour: a pixel of the window shows the frame pixel its
+  // middle falls in. Frame column x covers window columns
+  // column_start_[x] to column_start_[x + 1] - 1.
+  column_start_.resize(kFrameWidth + 1);
+  for (int x = 0; x <= kFrameWidth; ++x) {
+    column_start_[x] = (x * r.w + kFrameWidth / 2 - 1) / kFrameWidth;
+  }
+  // The bars, then the picture. Rows of the window that show the same
+  // frame row are copies of the first.
+  const SDL_Rect bars[] = {{0, 0, r.x, surface->h},
+                           {r.x + r.w, 0, surface->w - r.x - r.w, surface->h},
+                           {r.x, 0, r.w, r.y},
+                           {r.x, r.y + r.h, r.w, surface->h - r.y - r.h}};
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  auto* base = static_cast<uint8_t*>(surface->pixels);
+  line_.resize(r.w);
+  int line_source = -1;
+  for (int y = 0; y < r.h; ++y) {
+    const int source = (2 * y + 1) * kFrameHeight / (2 * r.h);
+    if (source != line_source) {
+      const uint8_t* src = &screen.frame[source * kFrameWidth];
+      for (int x = 0; x < kFrameWidth; ++x) {
+        std::fill(line_.data() + column_start_[x], line_.data() + column_start_[x + 1],
+                  mapped[src[x]]);
+      }
+      line_source = source;
+    }
+    std::copy_n(line_.data(), r.w,
+                reinterpret_cast<uint32_t*>(base + (r.y + y) * surface->pitch) + r.x);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_);
+}
+
+}  // namespace desktop

@@ -1,0 +1,66 @@
+// The SDL window that stands for the VGA monitor while mode 13h is set.
+// Main thread only.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+// What the monitor is sent at one vertical retrace: the frame and the DAC
+// as they were when the retrace began.
+struct Screen {
+  std::array<uint8_t, 64000> frame{};
+  std::array<uint8_t, 768> dac{};  // 6-bit levels, entry 0 red first
+  int64_t retrace = 0;             // retraces since the mode set, 1 = the first
+};
+
+class Window {
+ public:
+  Window() = default;
+  ~Window() { Close(); }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Brings up SDL's video and opens the window at its default size. On
+  // failure returns false with the cause in error and leaves nothing open.
+  bool Open(std::string& error);
+  // Closes the window; SDL's video stays up for a later Open.
+  void Close();
+  // Takes the window off the screen at once, as when the user closed it.
+  void Hide();
+  bool is_open() const { return window_ != nullptr; }
+  bool hidden() const { return hidden_; }
+  uint32_t id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+
+  // Shows screen: the frame through its DAC, scaled to the window with bars
+  // where the proportions leave room. On a graphics card this waits for
+  // the monitor's vsync.
+  void Present(const Screen& screen);
+
+  // True when Present does not wait for the monitor by itself: the caller
+  // paces presents at refresh_hz().
+  bool needs_pacing() const { return renderer_ == nullptr; }
+  int refresh_hz() const { return refresh_hz_; }
+
+ private:
+  void PresentWithRenderer(const uint32_t* colours, const Screen& screen);
+  void PresentOnSurface(const uint32_t* colours, const Screen& screen);
+
+  SDL_Window* window_ = nullptr;
+  // A graphics card scales the frame: a streaming texture and a renderer
+  // that presents at vsync.
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  // Without one, the frame is scaled straight into the window's surface.
+  std::vector<int> column_start_;
+  std::vector<uint32_t> line_;
+  int refresh_hz_ = 60;
+  bool hidden_ = false;
+};
+
+}  // namespace desktop

@@ -1,0 +1,66 @@
+// picshow-sample: writes the project's sample picture, a 320x200 PCX of
+// palette indices 1 to 255 drawn so that the colour cycling shows well.
+//
+//   picshow-sample [--pattern tunnel|rings|plasma] FILE
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "fixture/pcx_writer.h"
+
+namespace {
+
+constexpr int kUsageExit = 64;
+constexpr int kWriteExit = 74;
+
+constexpr const char kUsage[] = "usage: picshow-sample [--pattern tunnel|rings|plasma] FILE\n";
+
+bool ParsePattern(const std::string& name, fixture::Pattern& pattern) {
+  if (name == "tunnel") {
+    pattern = fixture::Pattern::kTunnel;
+  } else if (name == "rings") {
+    pattern = fixture::Pattern::kRings;
+  } else if (name == "plasma") {
+    pattern = fixture::Pattern::kPlasma;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The file's own palette never reaches the screen (the show puts its
+// gradient in the DAC), but other viewers show it: a warm ramp.
+fixture::Rgb Warm(int i) {
+  return {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3 / 4), static_cast<uint8_t>(i / 3)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fixture::Pattern pattern = fixture::Pattern::kTunnel;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--pattern") == 0 && i + 1 < argc) {
+      if (!ParsePattern(argv[++i], pattern)) {
+        std::fprintf(stderr, "picshow-sample: unknown pattern %s\n%s", argv[i], kUsage);
+        return kUsageExit;
+      }
+    } else if (argv[i][0] != '-' && path == nullptr) {
+      path = argv[i];
+    } else {
+      std::fprintf(stderr, "%s", kUsage);
+      return kUsageExit;
+    }
+  }
+  if (path == nullptr) {
+    std::fprintf(stderr, "%s", kUsage);
+    return kUsageExit;
+  }
+  const auto bytes =
+      fixture::PicturePcx(fixture::PatternPixels(pattern), fixture::PaletteBytes(Warm));
+  if (!fixture::WriteFile(path, bytes)) {
+    std::fprintf(stderr, "picshow-sample: cannot write %s\n", path);
+    return kWriteExit;
+  }
+  return 0;
+}
