@@ -1,0 +1,359 @@
+// build/picshow as people run it, in a real window on a private X server:
+// what the window shows, what keys, Ctrl-C, SIGINT and the close button do,
+// a failed load that opens no window, and no display at all.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture/pcx_writer.h"
+#include "support/reference.h"
+#include "support/temp_dir.h"
+#include "x_session.h"
+
+namespace desktop_test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kWindowSeconds = 15;  // start-up, window and first frame
+constexpr double kEndSeconds = 10;     // from a key or a break to the exit
+constexpr double kFadeSeconds = 64 / 70.086;
+
+// Every index, 0 included, in runs of four pixels (so that the file stays
+// within the loader's 64000 bytes of compressed data), every run and every
+// row different from its neighbours: a picture shown one pixel off or one
+// rotation off is seen.
+std::vector<uint8_t> TestPixels() {
+  std::vector<uint8_t> p(64000);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) p[y * 320 + x] = static_cast<uint8_t>(x / 4 * 7 + y * 3);
+  }
+  return p;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Where the 320x200 frame should be in a window of that size: as large as
+// fits at 4:3, centred.
+struct Area {
+  int x, y, w, h;
+};
+Area ExpectedArea(int width, int height) {
+  if (width * 3 > height * 4) {
+    const int w = height * 4 / 3;
+    return {(width - w) / 2, 0, w, height};
+  }
+  const int h = width * 3 / 4;
+  return {0, (height - h) / 2, width, h};
+}
+
+uint8_t To8Bits(uint8_t level) { return static_cast<uint8_t>((level * 255 + 31) / 63); }
+
+// The rotation n (0 to 254) for which every VGA pixel of the shot, sampled
+// at its middle, shows the picture's index under the gradient rotated n
+// places; nullopt if there is none. mismatches gets the fewest wrong
+// pixels over all n.
+std::optional<int> FindRotation(const Shot& shot, const std::vector<uint8_t>& picture,
+                                int* mismatches) {
+  const Area a = ExpectedArea(shot.width, shot.height);
+  const support::Levels gradient = support::Low6(support::GradientBytes());
+  int fewest = 64000;
+  for (int n = 0; n < 255; ++n) {
+    const support::Levels dac = support::RotatedDown(gradient, n);
+    int wrong = 0;
+    for (int y = 0; y < 200 && wrong < fewest; ++y) {
+      const int sy = a.y + (2 * y + 1) * a.h / 400;
+      for (int x = 0; x < 320; ++x) {
+        const int sx = a.x + (2 * x + 1) * a.w / 640;
+        const uint8_t* got = shot.At(sx, sy);
+        const uint8_t k = picture[y * 320 + x];
+        if (got[0] != To8Bits(dac[3 * k]) || got[1] != To8Bits(dac[3 * k + 1]) ||
+            got[2] != To8Bits(dac[3 * k + 2])) {
+          ++wrong;
+        }
+      }
+    }
+    if (wrong == 0) return n;
+    fewest = std::min(fewest, wrong);
+  }
+  if (mismatches != nullptr) *mismatches = fewest;
+  return std::nullopt;
+}
+
+// Black everywhere outside the picture's area.
+bool BarsAreBlack(const Shot& shot) {
+  const Area a = ExpectedArea(shot.width, shot.height);
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h) continue;
+      const uint8_t* p = shot.At(x, y);
+      if (p[0] != 0 || p[1] != 0 || p[2] != 0) return false;
+    }
+  }
+  return true;
+}
+
+class Window : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { x_ = new Xvfb; }
+  static void TearDownTestSuite() {
+    delete x_;
+    x_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(x_->ok()) << x_->error();
+    dir_.Write("pics.d", fixture::PicturePcx(TestPixels(), fixture::GreyPalette()));
+  }
+
+  // build/picshow in the test's directory on the private display.
+  void Start(std::vector<EnvChange> env = {}) {
+    env.push_back({"DISPLAY", x_->display()});
+    env.push_back({"SDL_VIDEODRIVER", std::nullopt});
+    env.push_back({"WAYLAND_DISPLAY", std::nullopt});
+    program_.emplace(std::vector<std::string>{PICSHOW_DESKTOP}, dir_.path(), env,
+                     dir_.File("out.txt"), dir_.File("err.txt"));
+  }
+
+  // Waits for the window; fails the test if none comes.
+  unsigned long WaitForWindow() {
+    const unsigned long id = FindShowWindow(x_->display(), kWindowSeconds);
+    EXPECT_NE(id, 0u) << "no window; stderr: " << ReadText(dir_.File("err.txt"));
+    return id;
+  }
+
+  // A shot taken once the gradient has faded in and is cycling, with its
+  // rotation; fails the test if no shot shows a rotated gradient.
+  std::optional<int> CyclingRotation(unsigned long window, Shot* shot_out = nullptr) {
+    int mismatches = -1;
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline) {
+      const std::optional<Shot> shot = Screenshot(x_->display(), window);
+      if (!shot) {
+        ADD_FAILURE() << "import failed (is imagemagick installed?)";
+        return std::nullopt;
+      }
+      if (std::optional<int> n = FindRotation(*shot, TestPixels(), &mismatches)) {
+        if (shot_out != nullptr) *shot_out = *shot;
+        return n;
+      }
+      // Still fading in: the gradient is not at its full levels yet.
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << "no shot showed the rotated gradient; fewest wrong pixels " << mismatches;
+    return std::nullopt;
+  }
+
+  void Focus(unsigned long window) {
+    ASSERT_EQ(RunTool({"xdotool", "windowfocus", "--sync", std::to_string(window)},
+                      x_->display(), 10),
+              0);
+  }
+
+  void Key(unsigned long window, const std::string& key) {
+    Focus(window);
+    ASSERT_EQ(RunTool({"xdotool", "key", key}, x_->display(), 10), 0) << key;
+  }
+
+  // Waits for the end and checks the exit code and that nothing was said.
+  void ExpectEnd(int code) {
+    ASSERT_TRUE(program_->Wait(kEndSeconds)) << "still running";
+    EXPECT_EQ(program_->signal(), 0);
+    EXPECT_EQ(program_->exit_code(), code) << ReadText(dir_.File("err.txt"));
+    EXPECT_EQ(ReadText(dir_.File("out.txt")), "");
+  }
+
+  static Xvfb* x_;
+  support::TempDir dir_;
+  std::optional<Child> program_;
+};
+
+Xvfb* Window::x_ = nullptr;
+
+TEST_F(Window, ShowsThePictureUnderTheRotatedGradientAndEndsAfterTheFadeOut) {
+  Start();
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  Shot shot;
+  const std::optional<int> first = CyclingRotation(window, &shot);
+  ASSERT_TRUE(first);
+  // The default size on a 1280x1024 screen: three times 320x240.
+  EXPECT_EQ(shot.width, 960);
+  EXPECT_EQ(shot.height, 720);
+  // The colours keep cycling.
+  std::this_thread::sleep_for(300ms);
+  const std::optional<int> later = CyclingRotation(window);
+  ASSERT_TRUE(later);
+  EXPECT_NE(*later, *first);
+
+  Key(window, "space");
+  const auto pressed = Clock::now();
+  ExpectEnd(0);
+  // The 64 steps of the fade-out, one per retrace, come before the end.
+  EXPECT_GE(std::chrono::duration<double>(Clock::now() - pressed).count(), kFadeSeconds * 0.9);
+}
+
+TEST_F(Window, KeepsItsProportionsWithBarsWhenResized) {
+  Start();
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  struct {
+    int w, h;
+  } sizes[] = {{1000, 600}, {500, 700}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    ASSERT_EQ(RunTool({"xdotool", "windowsize", "--sync", std::to_string(window),
+                       std::to_string(size.w), std::to_string(size.h)},
+                      x_->display(), 10),
+              0);
+    // Until the program has drawn at the new size, the shot may show the
+    // old picture; CyclingRotation looks until it finds the new one.
+    Shot shot;
+    ASSERT_TRUE(CyclingRotation(window, &shot));
+    EXPECT_EQ(shot.width, size.w);
+    EXPECT_EQ(shot.height, size.h);
+    EXPECT_TRUE(BarsAreBlack(shot));
+  }
+  Key(window, "space");
+  ExpectEnd(0);
+}
+
+// Keys that end the show, each as DOS delivers it: text, an extended key,
+// a control character.
+class EndingKey : public Window, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EndingKey, EndsTheShow) {
+  Start();
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  Key(window, GetParam());
+  ExpectEnd(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EndingKey,
+                         ::testing::Values("a", "F1", "Up", "Escape", "Return", "ctrl+a"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+TEST_F(Window, ModifierAndLockKeysAloneDoNotEndTheShow) {
+  Start();
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  for (const char* key : {"shift", "ctrl", "alt", "Caps_Lock", "Caps_Lock", "Num_Lock",
+                          "Num_Lock", "Super_L"}) {
+    Key(window, key);
+  }
+  // Several key tests later (one per retrace) the show still runs.
+  EXPECT_FALSE(program_->Wait(1.0));
+  ASSERT_TRUE(CyclingRotation(window));
+  Key(window, "space");
+  ExpectEnd(0);
+}
+
+TEST_F(Window, CtrlCInTheWindowIsAConsoleBreak) {
+  Start();
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(CyclingRotation(window));
+  Key(window, "ctrl+c");
+  ExpectEnd(255);
+}
+
+TEST_F(Window, CtrlBreakInTheWindowIsAConsoleBreak) {
+  Start();
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  Key(window, "ctrl+Pause");
+  ExpectEnd(255);
+}
+
+TEST_F(Window, SigintIsAConsoleBreak) {
+  Start();
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(CyclingRotation(window));
+  ASSERT_EQ(kill(program_->pid(), SIGINT), 0);
+  ExpectEnd(255);
+}
+
+TEST_F(Window, ClosingTheWindowIsAConsoleBreak) {
+  Start();
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  XClient x(x_->display());
+  ASSERT_TRUE(x.ok());
+  x.AskToClose(window);
+  ExpectEnd(255);
+}
+
+TEST_F(Window, AFailedLoadOpensNoWindow) {
+  XClient x(x_->display());
+  ASSERT_TRUE(x.ok());
+  x.WatchNewWindows();
+  ASSERT_EQ(unlink(dir_.File("pics.d").c_str()), 0);
+  Start();
+  ASSERT_TRUE(program_->Wait(kEndSeconds));
+  EXPECT_EQ(program_->exit_code(), 1);
+  const std::string out = ReadText(dir_.File("out.txt"));
+  // One line: the 17-character prefix, the message, CR LF.
+  EXPECT_EQ(out.size(), 17 + std::string("cannot open file\r\n").size()) << out;
+  EXPECT_EQ(out.substr(17), "cannot open file\r\n");
+  EXPECT_EQ(ReadText(dir_.File("err.txt")), "");
+  EXPECT_EQ(x.NewWindowsSoFar(), 0);
+}
+
+// No display at all: the program ends at the switch to mode 13h with its
+// own exit code and one line on standard error, and leaves the picture
+// alone.
+class NoDisplay : public ::testing::TestWithParam<std::optional<std::string>> {};
+
+TEST_P(NoDisplay, EndsWithItsOwnCodeAndOneLine) {
+  support::TempDir dir;
+  const std::vector<uint8_t> picture = fixture::PicturePcx(TestPixels(), fixture::GreyPalette());
+  dir.Write("pics.d", picture);
+  struct stat before {};
+  ASSERT_EQ(stat(dir.File("pics.d").c_str(), &before), 0);
+  Child program({PICSHOW_DESKTOP}, dir.path(),
+                {{"DISPLAY", std::nullopt},
+                 {"WAYLAND_DISPLAY", std::nullopt},
+                 {"SDL_VIDEODRIVER", GetParam()}},
+                dir.File("out.txt"), dir.File("err.txt"));
+  ASSERT_TRUE(program.Wait(kEndSeconds));
+  EXPECT_EQ(program.exit_code(), 69);
+  EXPECT_EQ(ReadText(dir.File("out.txt")), "");
+  const std::string err = ReadText(dir.File("err.txt"));
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  EXPECT_NE(err.find("no display"), std::string::npos) << err;
+  struct stat after {};
+  ASSERT_EQ(stat(dir.File("pics.d").c_str(), &after), 0);
+  EXPECT_EQ(support::ReadBytes(dir.File("pics.d")), picture);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, NoDisplay,
+                         ::testing::Values(std::nullopt, std::optional<std::string>("x11")),
+                         [](const auto& info) {
+                           return std::string(info.param ? "X11" : "AnyDriver");
+                         });
+
+}  // namespace
+}  // namespace desktop_test

@@ -1,0 +1,112 @@
+// What the window tests need around build/picshow: a private X server
+// (Xvfb), programs started as a user starts them, the X tools that find,
+// photograph and type into a window, and a little Xlib for what the tools
+// cannot do.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace desktop_test {
+
+// An environment variable to set (value) or remove (nullopt) for a child.
+struct EnvChange {
+  std::string name;
+  std::optional<std::string> value;
+};
+
+// A program running in a directory of its own, standard input from
+// /dev/null, standard output and error into files. Killed at destruction if
+// it is still running.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::string& directory,
+        const std::vector<EnvChange>& env, const std::string& out_path,
+        const std::string& err_path);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Waits up to seconds for the end; false if it is still running.
+  bool Wait(double seconds);
+  bool running();
+  // After Wait returned true: the exit code, or -1 when a signal ended it.
+  int exit_code() const { return exit_code_; }
+  int signal() const { return signal_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int exit_code_ = -1;
+  int signal_ = 0;
+};
+
+// A private X server with one 1280x1024 screen of 24-bit colour, on a
+// display number that the server picks itself.
+class Xvfb {
+ public:
+  Xvfb();
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  bool ok() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }  // ":N"
+  const std::string& error() const { return error_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string error_;
+};
+
+// Runs a tool on display to its end, at most seconds; returns its exit code
+// (-1 when it had to be killed) and its standard output.
+int RunTool(const std::vector<std::string>& argv, const std::string& display, double seconds,
+            std::string* out = nullptr);
+
+// The id of the visible window titled exactly "picshow", waiting for it up
+// to seconds; 0 when none appeared.
+unsigned long FindShowWindow(const std::string& display, double seconds);
+
+// A picture of a window, 8 bits a channel.
+struct Shot {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+// ImageMagick's import of the window; nullopt on failure.
+std::optional<Shot> Screenshot(const std::string& display, unsigned long window);
+
+// Xlib, for what xdotool cannot do without a window manager.
+class XClient {
+ public:
+  explicit XClient(const std::string& display);
+  ~XClient();
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+  bool ok() const { return display_ != nullptr; }
+
+  // Starts noting every window created on the screen.
+  void WatchNewWindows();
+  // The windows created since WatchNewWindows, up to this moment: the
+  // server has handled every request that came before this call.
+  int NewWindowsSoFar();
+
+  // What a window manager sends when the user clicks the close button.
+  void AskToClose(unsigned long window);
+  // Whether the window still exists.
+  bool Exists(unsigned long window);
+
+ private:
+  void* display_ = nullptr;  // Display*
+  int created_ = 0;
+};
+
+}  // namespace desktop_test
