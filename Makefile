@@ -27,7 +27,9 @@ test-sanitize: deps
 
 # The show in a window, on the project's own sample picture.
 run: build
-	cmake --build $(BUILD) --target run
+	mkdir -p $(BUILD)/run
+	$(BUILD)/picshow-sample $(BUILD)/run/pics.d
+	cd $(BUILD)/run && $(abspath $(BUILD))/picshow
 
 # build/dos/PICSHOW.COM.
 dos: build
