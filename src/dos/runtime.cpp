@@ -25,7 +25,7 @@ const uint16_t Write = 0x4000;
 const uint16_t SeekFromStart = 0x4200;
 const uint16_t SeekFromCurrent = 0x4201;
 const uint16_t SeekFromEnd = 0x4202;
-const uint16_t Terminate = 0x4C00;
+const uint16_t EndProgram = 0x4C00;
 
 dos::Heap TheHeap;
 dos::FarAddress SavedBreakVector;
@@ -75,6 +75,22 @@ void GiveBackVectors() {
   VectorsTaken = false;
 }
 
+// Writes the report for code at place to standard output.
+void WriteRunErrorReport(uint8_t code, const void* place) {
+  // The place is the offset in the program's segment, as the link map
+  // shows it; the segment is given relative to the program's own.
+  char report[pc::RunErrorReportSize];
+  const uint16_t length = pc::FormatRunErrorReport(
+      code, 0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(place)), report);
+  pc::WriteOutput(report, length);
+}
+
+[[noreturn]] void Terminate(uint8_t exitCode) {
+  dos::DosRegisters r = DosCall(EndProgram | exitCode);
+  dos::CallDos(r);
+  __builtin_unreachable();
+}
+
 // A file call that DOS refused ends the program with DOS's error code.
 void CallFileService(dos::DosRegisters& r, const void* place) {
   const bool failed = dos::CallDos(r);
@@ -113,12 +129,7 @@ bool CallDos(DosRegisters& regs) {
 }
 
 void RunError(uint8_t code, const void* place) {
-  // The place is the offset in the program's segment, as the link map
-  // shows it; the segment is given relative to the program's own.
-  char report[pc::RunErrorReportSize];
-  const uint16_t length = pc::FormatRunErrorReport(
-      code, 0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(place)), report);
-  pc::WriteOutput(report, length);
+  WriteRunErrorReport(code, place);
   pc::Halt(code);
 }
 
@@ -134,8 +145,13 @@ extern "C" [[noreturn]] void dos_main() {
   RunProgram();
 }
 
-// DOS gave less memory than the program itself needs: no heap at all.
-extern "C" [[noreturn]] void dos_no_memory() { dos::RunError(HeapExhausted, nullptr); }
+// DOS gave less memory than the program itself needs, so there is no heap
+// at all. Static storage may lie beyond that memory and has not been
+// touched; no vector has been taken yet.
+extern "C" [[noreturn]] void dos_no_memory() {
+  WriteRunErrorReport(HeapExhausted, __builtin_return_address(0));
+  Terminate(HeapExhausted);
+}
 
 // From the break handler, inside the console call that met the break.
 extern "C" [[noreturn]] void dos_break() { pc::Halt(BreakExitCode); }
@@ -195,9 +211,7 @@ void WriteOutput(const char* text, uint16_t length) {
 
 void Halt(uint8_t exitCode) {
   GiveBackVectors();
-  dos::DosRegisters r = DosCall(Terminate | exitCode);
-  dos::CallDos(r);
-  __builtin_unreachable();
+  Terminate(exitCode);
 }
 
 }  // namespace pc

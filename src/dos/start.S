@@ -28,6 +28,7 @@
 
         .section .start, "ax"
         .globl _start
+        .type _start, @function
 _start:
         cld
         movw %cs, %ax
@@ -75,6 +76,7 @@ _start:
         int $0x21
         movw $0x4C43, %ax               # end with exit code 67
         int $0x21
+        .size _start, . - _start
 
         .text
 

@@ -161,6 +161,18 @@ TEST(DosBoxRunError, NoRoomForThePictureBufferIsError203) {
   EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
 }
 
+// Less memory than the program, its static storage and its stack: the
+// start-up reports it before it takes anything over.
+TEST(DosBoxRunError, NoRoomForTheProgramItselfIsError203AtTheStartUp) {
+  DosBox box;
+  box.Put("pics.d", ShowPicture());
+  box.Setup("LOADFIX -615");  // leaves 16 KiB
+  box.Cleanup("LOADFIX -f");  // room for PROBE again
+  ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
+  ExpectRunError(box, 203, "_start");
+  EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
+}
+
 // --- Whole shows, ended by keys typed ahead into the BIOS keyboard buffer
 // (PROBE TYPE: scan code and character of each key).
 

@@ -206,6 +206,7 @@ bool DosBox::Prepare() {
   for (const auto& line : setup_) batch += line + "\r\n";
   batch += program_ + "\r\n";
   batch += ExitCodeLines();
+  for (const auto& line : cleanup_) batch += line + "\r\n";
   batch += "PROBE STATE > STATE.TXT\r\n";
   std::ostringstream conf;
   conf << "[sdl]\nfullscreen=false\noutput=surface\nautolock=false\n"

@@ -90,6 +90,8 @@ class DosBox {
   void Setup(const std::string& line) { setup_.push_back(line); }
   // The program line; the default runs the show with its output in OUT.TXT.
   void Program(const std::string& line) { program_ = line; }
+  // Batch lines run after the exit code is taken, before PROBE STATE.
+  void Cleanup(const std::string& line) { cleanup_.push_back(line); }
   // dosbox's [cpu] cycles setting; default "fixed 20000".
   void Cycles(const std::string& cycles) { cycles_ = cycles; }
 
@@ -118,6 +120,7 @@ class DosBox {
 
   TempDir dir_;
   std::vector<std::string> setup_;
+  std::vector<std::string> cleanup_;
   std::string program_ = "PICSHOW > OUT.TXT";
   std::string cycles_ = "fixed 20000";
   std::optional<Child> child_;
