@@ -268,7 +268,7 @@ void Desktop::MainLoop() {
 }
 
 int Desktop::WaitMs() const {
-  constexpr int kLongest = 10;
+  constexpr int kLongest = 20;
   if (!window_.needs_pacing()) return kLongest;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         next_refresh_ - Clock::now() + std::chrono::microseconds(999))

@@ -199,11 +199,11 @@ void Window::PresentOnSurface(const uint32_t* colours, const Screen& screen) {
   }
   const Rect r = PictureRect({surface->w, surface->h});
   // Nearest neighbour: a pixel of the window shows the frame pixel its
-  // middle falls in. Frame column x covers window columns
-  // column_start_[x] to column_start_[x + 1] - 1.
-  column_start_.resize(kFrameWidth + 1);
-  for (int x = 0; x <= kFrameWidth; ++x) {
-    column_start_[x] = (x * r.w + kFrameWidth / 2 - 1) / kFrameWidth;
+  // middle falls in. Window column x of the picture shows frame column
+  // column_source_[x].
+  if (static_cast<int>(column_source_.size()) != r.w) {
+    column_source_.resize(r.w);
+    for (int x = 0; x < r.w; ++x) column_source_[x] = (2 * x + 1) * kFrameWidth / (2 * r.w);
   }
   // The bars, then the picture. Rows of the window that show the same
   // frame row are copies of the first.
@@ -222,10 +222,9 @@ void Window::PresentOnSurface(const uint32_t* colours, const Screen& screen) {
     const int source = (2 * y + 1) * kFrameHeight / (2 * r.h);
     if (source != line_source) {
       const uint8_t* src = &screen.frame[source * kFrameWidth];
-      for (int x = 0; x < kFrameWidth; ++x) {
-        std::fill(line_.data() + column_start_[x], line_.data() + column_start_[x + 1],
-                  mapped[src[x]]);
-      }
+      uint32_t* line = line_.data();
+      const int* column = column_source_.data();
+      for (int x = 0; x < r.w; ++x) line[x] = mapped[src[column[x]]];
       line_source = source;
     }
     std::copy_n(line_.data(), r.w,

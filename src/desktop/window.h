@@ -57,7 +57,7 @@ class Window {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   // Without one, the frame is scaled straight into the window's surface.
-  std::vector<int> column_start_;
+  std::vector<int> column_source_;
   std::vector<uint32_t> line_;
   int refresh_hz_ = 60;
   bool hidden_ = false;
