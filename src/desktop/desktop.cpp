@@ -110,7 +110,8 @@ class Desktop {
   TimingLog log_;
   sim::Machine machine_;
   Window window_;
-  uint32_t wake_event_ = 0;
+  // SDL's event type that wakes the main loop; 0 until SDL is up.
+  std::atomic<uint32_t> wake_event_{0};
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -137,7 +138,6 @@ int Desktop::Run() {
   // while its video is up.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   CatchSigint();
-  if (SDL_Init(SDL_INIT_EVENTS) == 0) wake_event_ = SDL_RegisterEvents(1);
 
   machine_.OnOutput([](const char* text, size_t length) {
     std::fwrite(text, 1, length, stdout);
@@ -220,9 +220,10 @@ void Desktop::OnRetrace(int64_t n) {
 void Desktop::WakeMain() {
   // One wake event in the queue is enough: the main thread looks at the
   // newest screen and the requests whenever it wakes.
-  if (wake_event_ == 0 || wake_pending_.exchange(true)) return;
+  const uint32_t type = wake_event_;
+  if (type == 0 || type == static_cast<uint32_t>(-1) || wake_pending_.exchange(true)) return;
   SDL_Event e{};
-  e.type = wake_event_;
+  e.type = type;
   if (SDL_PushEvent(&e) != 1) wake_pending_ = false;
 }
 
@@ -285,7 +286,10 @@ void Desktop::ServeRequests(std::unique_lock<std::mutex>& lock) {
     open_wanted_ = false;
     lock.unlock();
     std::string error;
+    // SDL comes up with the window, so a run that never shows a picture
+    // never touches it.
     const bool ok = window_.Open(error);
+    if (ok && wake_event_ == 0) wake_event_ = SDL_RegisterEvents(1);
     paced_ = window_.needs_pacing();
     if (!ok) std::fprintf(stderr, "picshow: cannot open a window: %s\n", error.c_str());
     lock.lock();
@@ -296,7 +300,7 @@ void Desktop::ServeRequests(std::unique_lock<std::mutex>& lock) {
 }
 
 void Desktop::HandleEvent(const SDL_Event& e, bool& redraw) {
-  if (e.type == wake_event_) {
+  if (e.type != 0 && e.type == wake_event_) {
     wake_pending_ = false;
     return;
   }
