@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "desktop/view.h"
 
@@ -88,6 +89,22 @@ bool HasGraphicsCard() {
   SDL_DestroyWindow(probe);
   return card;
 }
+
+// A row of the frame with each pixel Factor times, for the window widths
+// that are whole multiples of 320, the default sizes among them: faster
+// than looking each window column up.
+template <int Factor>
+void WidenRow(const uint8_t* src, const uint32_t* colours, uint32_t* line) {
+  for (int x = 0; x < kFrameWidth; ++x) {
+    const uint32_t c = colours[src[x]];
+    for (int k = 0; k < Factor; ++k) *line++ = c;
+  }
+}
+
+using WidenFunction = void (*)(const uint8_t*, const uint32_t*, uint32_t*);
+constexpr WidenFunction kWidenRow[] = {nullptr,      WidenRow<1>, WidenRow<2>,
+                                       WidenRow<3>,  WidenRow<4>, WidenRow<5>,
+                                       WidenRow<6>,  WidenRow<7>, WidenRow<8>};
 
 }  // namespace
 
@@ -214,6 +231,9 @@ void Window::PresentOnSurface(const uint32_t* colours, const Screen& screen) {
   for (const SDL_Rect& bar : bars) {
     if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
   }
+  const int factor = r.w % kFrameWidth == 0 ? r.w / kFrameWidth : 0;
+  const WidenFunction widen =
+      factor < static_cast<int>(std::size(kWidenRow)) ? kWidenRow[factor] : nullptr;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   auto* base = static_cast<uint8_t*>(surface->pixels);
   line_.resize(r.w);
@@ -223,8 +243,12 @@ void Window::PresentOnSurface(const uint32_t* colours, const Screen& screen) {
     if (source != line_source) {
       const uint8_t* src = &screen.frame[source * kFrameWidth];
       uint32_t* line = line_.data();
-      const int* column = column_source_.data();
-      for (int x = 0; x < r.w; ++x) line[x] = mapped[src[column[x]]];
+      if (widen != nullptr) {
+        widen(src, mapped, line);
+      } else {
+        const int* column = column_source_.data();
+        for (int x = 0; x < r.w; ++x) line[x] = mapped[src[column[x]]];
+      }
       line_source = source;
     }
     std::copy_n(line_.data(), r.w,
