@@ -38,11 +38,12 @@ void CatchSigint() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
-// With PICSHOW_TIMING_LOG=FILE set, one line per retrace and per present,
-// for the benchmark: "retrace N NS" and "present N NS", with N the retrace
-// number and NS the nanoseconds since main() on the monotonic clock. The
-// first line, "start 0 NS", gives the wall-clock time of main() in
-// nanoseconds since the epoch.
+// With PICSHOW_TIMING_LOG=FILE set, a line for each step that the benchmark
+// times: "retrace N NS" for each retrace and "present N NS" for each frame
+// shown (N the retrace number), "mode13h 0 NS" and "window 1 NS" around the
+// opening of the window; NS is nanoseconds since main() on the monotonic
+// clock. The first line, "start 0 NS", gives the wall-clock time of main()
+// in nanoseconds since the epoch.
 class TimingLog {
  public:
   TimingLog() : start_(Clock::now()) {
@@ -178,7 +179,13 @@ void Desktop::OnBiosCall(const pc::Registers& in) {
   if ((machine_.bios().mode() & 0x7F) == 0x13) {
     // The program cannot go on without a screen: it ends here, before it
     // draws anything.
+    if (showing_) return;
     if (!AskForWindow()) throw sim::ProgramEnd{kNoDisplayExit};
+    // Opening the window takes a good part of a second's tenth, which the
+    // mode set takes here: the CRTC starts its first frame at the end of
+    // the call, with the monitor there, and no retrace is seen before.
+    machine_.vga().RestartFrame();
+    showing_ = true;
     return;
   }
   if (!showing_) return;
@@ -192,29 +199,29 @@ void Desktop::OnBiosCall(const pc::Registers& in) {
 }
 
 bool Desktop::AskForWindow() {
-  if (showing_) return true;
   std::unique_lock<std::mutex> lock(mutex_);
   open_wanted_ = true;
   open_answered_ = false;
   changed_.notify_all();
   changed_.wait(lock, [this] { return open_answered_; });
-  showing_ = open_ok_;
   return open_ok_;
 }
 
 void Desktop::OnRetrace(int64_t n) {
   if (!showing_ || (machine_.bios().mode() & 0x7F) != 0x13) return;
   log_.Note("retrace", n);
+  bool first = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     std::copy_n(machine_.vga().frame(), newest_.frame.size(), newest_.frame.begin());
     newest_.dac = machine_.vga().DacLevels();
     newest_.retrace = n;
-    ++newest_number_;
+    first = ++newest_number_ == 1;
   }
   // A renderer that waits for vsync presents as soon as a screen is there;
-  // otherwise the main loop's own refresh clock picks the screen up.
-  if (!paced_) WakeMain();
+  // otherwise the main loop's own refresh clock picks the screen up, all
+  // but the first, which is shown at once.
+  if (!paced_ || first) WakeMain();
 }
 
 void Desktop::WakeMain() {
@@ -288,7 +295,9 @@ void Desktop::ServeRequests(std::unique_lock<std::mutex>& lock) {
     std::string error;
     // SDL comes up with the window, so a run that never shows a picture
     // never touches it.
+    log_.Note("mode13h", 0);
     const bool ok = window_.Open(error);
+    log_.Note("window", ok ? 1 : 0);
     if (ok && wake_event_ == 0) wake_event_ = SDL_RegisterEvents(1);
     paced_ = window_.needs_pacing();
     if (!ok) std::fprintf(stderr, "picshow: cannot open a window: %s\n", error.c_str());

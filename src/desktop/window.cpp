@@ -1,5 +1,7 @@
 #include "desktop/window.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -64,9 +66,12 @@ Size DefaultSize() {
 // Whether OpenGL here runs on a graphics card. Mesa's software rasterizers
 // (llvmpipe, softpipe, swrast; the only OpenGL an X server without a card
 // offers) would burn a dozen threads to scale 64000 pixels, so without a
-// card the frame goes straight into the window's surface instead. Tested
-// on a small hidden window, as SDL itself does.
+// card the frame goes straight into the window's surface instead. A card
+// shows up as a DRM device (or NVIDIA's own); with one, OpenGL is tested on
+// a small hidden window, as SDL itself does, since an X server such as
+// Xvfb may still offer only software OpenGL.
 bool HasGraphicsCard() {
+  if (access("/dev/dri", F_OK) != 0 && access("/dev/nvidia0", F_OK) != 0) return false;
   SDL_Window* probe =
       SDL_CreateWindow("OpenGL test", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (probe == nullptr) return false;
