@@ -8,23 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace robust {
 
-// A directory of its own under $TMPDIR, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path);
+using support::ReadBytes;
+using support::TempDir;
 
 // What a write to the file would change: its bytes, its modification time,
 // and its status-change time, which no program can set back.
