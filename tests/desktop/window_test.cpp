@@ -182,8 +182,19 @@ class Window : public ::testing::Test {
 
 Xvfb* Window::x_ = nullptr;
 
-TEST_F(Window, ShowsThePictureUnderTheRotatedGradientAndEndsAfterTheFadeOut) {
-  Start();
+// The ways to the screen: the window's own surface (no graphics card, as
+// under Xvfb), and SDL's renderers as a graphics card would use them (here
+// on Mesa's software OpenGL, and SDL's software renderer).
+class Presenting : public Window, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Presenting, ShowsThePictureUnderTheRotatedGradientAndEndsAfterTheFadeOut) {
+  std::vector<EnvChange> env;
+  if (*GetParam() != 0) env.push_back({"SDL_RENDER_DRIVER", GetParam()});
+  // Under the sanitizers: Mesa's OpenGL leaves blocks behind in libraries
+  // that it unloads before the end, where LeakSanitizer can neither free
+  // nor name them.
+  if (std::string(GetParam()) == "opengl") env.push_back({"LSAN_OPTIONS", "detect_leaks=0"});
+  Start(env);
   const unsigned long window = WaitForWindow();
   ASSERT_NE(window, 0u);
   Shot shot;
@@ -204,6 +215,11 @@ TEST_F(Window, ShowsThePictureUnderTheRotatedGradientAndEndsAfterTheFadeOut) {
   // The 64 steps of the fade-out, one per retrace, come before the end.
   EXPECT_GE(std::chrono::duration<double>(Clock::now() - pressed).count(), kFadeSeconds * 0.9);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, Presenting, ::testing::Values("", "opengl", "software"),
+                         [](const auto& info) {
+                           return std::string(*info.param ? info.param : "surface");
+                         });
 
 TEST_F(Window, KeepsItsProportionsWithBarsWhenResized) {
   Start();
