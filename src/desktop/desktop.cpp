@@ -177,13 +177,13 @@ void Desktop::RunProgramThread() {
 void Desktop::OnBiosCall(const pc::Registers& in) {
   if ((in.ax >> 8) != 0x00) return;  // only a mode set changes the monitor
   if ((machine_.bios().mode() & 0x7F) == 0x13) {
+    if (showing_) return;
     // The program cannot go on without a screen: it ends here, before it
     // draws anything.
-    if (showing_) return;
     if (!AskForWindow()) throw sim::ProgramEnd{kNoDisplayExit};
-    // Opening the window takes a good part of a second's tenth, which the
-    // mode set takes here: the CRTC starts its first frame at the end of
-    // the call, with the monitor there, and no retrace is seen before.
+    // Opening the window takes some tens of milliseconds, and the mode set
+    // takes them here: the CRTC starts its first frame at the end of the
+    // call, with the monitor there, so no retrace goes by unseen.
     machine_.vga().RestartFrame();
     showing_ = true;
     return;
