@@ -1,0 +1,21 @@
+# Sourced by the scripts that show build/picshow in a window: a work
+# directory ($work) and a private Xvfb of 1280x1024 in 24-bit colour on a
+# display number the server picks itself, exported as DISPLAY. At exit the
+# program whose pid is in $show, the server and the work directory go.
+work=$(mktemp -d)
+xvfb=
+show=
+cleanup() {
+  [ -n "$show" ] && kill "$show" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server writes the display number it chose to the file.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "$(basename "$0"): Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
