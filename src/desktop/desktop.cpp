@@ -176,7 +176,7 @@ void Desktop::RunProgramThread() {
 
 void Desktop::OnBiosCall(const pc::Registers& in) {
   if ((in.ax >> 8) != 0x00) return;  // only a mode set changes the monitor
-  if ((machine_.bios().mode() & 0x7F) == 0x13) {
+  if (machine_.bios().InMode13h()) {
     if (showing_) return;
     // The program cannot go on without a screen: it ends here, before it
     // draws anything.
@@ -208,7 +208,7 @@ bool Desktop::AskForWindow() {
 }
 
 void Desktop::OnRetrace(int64_t n) {
-  if (!showing_ || (machine_.bios().mode() & 0x7F) != 0x13) return;
+  if (!showing_ || !machine_.bios().InMode13h()) return;
   log_.Note("retrace", n);
   bool first = false;
   {

@@ -24,8 +24,6 @@ bool OpenDump(const std::string& path, File& file) {
   return true;
 }
 
-bool InMode13h(sim::Machine& m) { return (m.bios().mode() & 0x7F) == 0x13; }
-
 }  // namespace
 
 int RunSession(const Options& options) {
@@ -61,7 +59,7 @@ int RunSession(const Options& options) {
   });
   bool frame_written = false;
   m.vga().OnRetrace([&](int64_t n) {
-    if (!InMode13h(m)) return;
+    if (!m.bios().InMode13h()) return;
     if (dac) {
       const auto levels = m.vga().DacLevels();
       std::fwrite(levels.data(), 1, levels.size(), dac.get());

@@ -44,6 +44,8 @@ class Bios {
   // What 1130h answers; a BIOS without the service leaves DL alone.
   void set_font_info_supported(bool on) { font_info_supported_ = on; }
   bool IsTextMode() const;
+  // The 320x200 mode with 256 colours, with or without the keep-memory bit.
+  bool InMode13h() const { return (mode_ & 0x7F) == 0x13; }
 
  private:
   void SetMode(uint8_t al);

@@ -88,7 +88,7 @@ TEST(Soak, CyclingComesBackEvery255AndStaysFlat) {
   size_t heap_early = 0, heap_late = 0;
   long rss_early = 0, rss_late = 0;
   m.vga().OnRetrace([&](int64_t n) {
-    if ((m.bios().mode() & 0x7F) != 0x13) return;
+    if (!m.bios().InMode13h()) return;
     const bool at_gradient = m.vga().DacLevels() == gradient;
     if (cycling_from < 0) {
       if (at_gradient) {

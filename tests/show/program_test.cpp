@@ -62,7 +62,7 @@ Outcome RunProgramOn(const support::TempDir& dir, uint32_t heap_bytes,
   }
   Outcome run;
   m.vga().OnRetrace([&](int64_t n) {
-    if ((m.bios().mode() & 0x7F) != 0x13) return;
+    if (!m.bios().InMode13h()) return;
     run.dac_at_retrace.push_back(m.vga().DacLevels());
     run.last_frame.assign(m.vga().frame(), m.vga().frame() + 64000);
     if (run.first_frame.empty()) run.first_frame = run.last_frame;
