@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "screen/screen.h"
+
 namespace desktop {
 
-inline constexpr int kFrameWidth = 320;
-inline constexpr int kFrameHeight = 200;
-inline constexpr int kShapeWidth = 320;
-inline constexpr int kShapeHeight = 240;
+using screen::kFrameHeight;
+using screen::kFrameWidth;
+using screen::kShapeHeight;
+using screen::kShapeWidth;
 
 struct Size {
   int w, h;
@@ -30,8 +32,5 @@ Size DefaultWindowSize(Size usable);
 // The largest 4:3 rectangle that fits an output of the given size, centred:
 // bars at the sides when the output is wider, above and below when taller.
 Rect PictureRect(Size output);
-
-// A DAC level (6 bits) as an 8-bit channel: 0 -> 0, 63 -> 255, rounded.
-constexpr uint8_t Level8(uint8_t level6) { return static_cast<uint8_t>((level6 * 255 + 31) / 63); }
 
 }  // namespace desktop

@@ -177,11 +177,7 @@ void Window::Present(const Screen& screen) {
   if (window_ == nullptr || hidden_) return;
   // The palette is applied here, when the frame is shown.
   uint32_t colours[256];
-  for (int i = 0; i < 256; ++i) {
-    const uint8_t* e = &screen.dac[i * 3];
-    colours[i] = 0xFF000000u | uint32_t{Level8(e[0])} << 16 | uint32_t{Level8(e[1])} << 8 |
-                 Level8(e[2]);
-  }
+  screen::DacColours(screen.dac.data(), colours);
   if (renderer_ != nullptr) {
     PresentWithRenderer(colours, screen);
   } else {
@@ -225,7 +221,7 @@ void Window::PresentOnSurface(const uint32_t* colours, const Screen& screen) {
   // column_source_[x].
   if (static_cast<int>(column_source_.size()) != r.w) {
     column_source_.resize(r.w);
-    for (int x = 0; x < r.w; ++x) column_source_[x] = (2 * x + 1) * kFrameWidth / (2 * r.w);
+    for (int x = 0; x < r.w; ++x) column_source_[x] = screen::SourceColumn(x, r.w);
   }
   // The bars, then the picture. Rows of the window that show the same
   // frame row are copies of the first.
@@ -244,7 +240,7 @@ void Window::PresentOnSurface(const uint32_t* colours, const Screen& screen) {
   line_.resize(r.w);
   int line_source = -1;
   for (int y = 0; y < r.h; ++y) {
-    const int source = (2 * y + 1) * kFrameHeight / (2 * r.h);
+    const int source = screen::SourceRow(y, r.h);
     if (source != line_source) {
       const uint8_t* src = &screen.frame[source * kFrameWidth];
       uint32_t* line = line_.data();

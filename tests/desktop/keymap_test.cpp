@@ -172,6 +172,7 @@ TEST(View, PictureKeepsFourToThreeWithBars) {
 }
 
 TEST(View, LevelsScaleToEightBitsRounded) {
+  using screen::Level8;
   EXPECT_EQ(Level8(0), 0);
   EXPECT_EQ(Level8(1), 4);    // 4.05
   EXPECT_EQ(Level8(31), 125);  // 125.48
