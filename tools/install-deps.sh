@@ -16,4 +16,4 @@ if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 # .ci/run has already refreshed the package lists.
 if [ "${PICSHOW_APT_UPDATED:-}" != 1 ]; then "${sudo[@]}" apt-get update; fi
-"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
