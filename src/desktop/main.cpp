@@ -1,7 +1,11 @@
 // picshow: the show in a window on the desktop. Arguments are ignored.
 #include "desktop/desktop.h"
+#include "host/std_files.h"
 
-int main() { return desktop::RunDesktop(); }
+int main() {
+  if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
+  return desktop::RunDesktop();
+}
 
 // Under LeakSanitizer (the sanitizer build of the tests): a block that
 // D-Bus, which SDL's video brings up, keeps until the process ends and never

@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "host/std_files.h"
 #include "record/options.h"
 #include "record/session.h"
 
 int main(int argc, char** argv) {
+  if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
   std::string error;
   const std::optional<record::Options> options = record::ParseOptions(argc, argv, error);
   if (!options) {

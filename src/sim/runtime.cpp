@@ -113,9 +113,15 @@ uint16_t Files::Open(const std::string& name, uint16_t& handle) {
   // Only a regular file is a DOS file: a directory, a FIFO or a device
   // could block or never end.
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
-  if ((st.st_mode & S_IWUSR) == 0) return kAccessDenied;  // read-only attribute
+  // DOS's open for reading and writing fails on a read-only file. The
+  // owner's write bit stands for that attribute, even for root, and a file
+  // that this process may not write fails as well.
+  if ((st.st_mode & S_IWUSR) == 0) return kAccessDenied;
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return kAccessDenied;
+  // Opened for reading only: the program never writes the picture, and a
+  // descriptor that cannot write keeps any stray write out of it.
   // O_NONBLOCK so that a FIFO swapped in after the test cannot hang the open.
-  const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return DosError(errno);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);

@@ -53,10 +53,11 @@ class Heap {
   std::map<void*, Block> used_;
 };
 
-// Files of the host, by name relative to a directory, with DOS's rules: an
-// open is for reading and writing, a file without write permission (DOS's
-// read-only attribute) cannot be opened that way, and only regular files
-// open at all.
+// Files of the host, by name relative to a directory, with DOS's rules: a
+// file without write permission (DOS's read-only attribute) cannot be
+// opened, since DOS opens it for reading and writing, and only regular
+// files open at all. On the host the file is opened for reading only: the
+// program never writes it, and no stray write can reach it.
 class Files {
  public:
   explicit Files(std::string directory) : directory_(std::move(directory)) {}

@@ -9,6 +9,7 @@
 #include "load.h"
 #include "pcx/pcx.h"
 #include "support/record_view.h"
+#include "support/reports.h"
 
 namespace pcxtest {
 namespace {

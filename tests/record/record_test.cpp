@@ -20,6 +20,7 @@
 #include "fixture/pcx_writer.h"
 #include "show/show.h"
 #include "support/record_view.h"
+#include "support/reports.h"
 #include "support/reference.h"
 #include "support/temp_dir.h"
 

@@ -13,6 +13,7 @@
 #include "show/show.h"
 #include "sim/machine.h"
 #include "support/record_view.h"
+#include "support/reports.h"
 #include "support/reference.h"
 #include "support/temp_dir.h"
 

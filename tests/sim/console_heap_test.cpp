@@ -6,6 +6,7 @@
 #include "pc/pc.h"
 #include "sim/machine.h"
 #include "support/record_view.h"
+#include "support/reports.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "support/record_view.h"
 
-#include <regex>
 
 namespace support {
 
@@ -55,13 +54,6 @@ std::vector<uint8_t> ConsoleReads(const sim::Record& record) {
     if (e.kind == Kind::kConsoleRead) out.push_back(static_cast<uint8_t>(e.value));
   }
   return out;
-}
-
-bool IsRunErrorReport(const std::string& text, int code) {
-  static const std::regex kReport(
-      "[^\r\n]*\\b([0-9]{3})\\b[^\r\n]*\\b[0-9A-F]{4}:[0-9A-F]{4}\\b[^\r\n]*\r\n");
-  std::smatch m;
-  return std::regex_match(text, m, kReport) && std::stoi(m[1].str()) == code;
 }
 
 }  // namespace support

@@ -29,9 +29,4 @@ std::vector<std::vector<uint8_t>> Transfers(const sim::Record& record, sim::Even
 // Every character that 21h/07h returned.
 std::vector<uint8_t> ConsoleReads(const sim::Record& record);
 
-// True when text is exactly one run-time-error report for code: the error
-// number as three digits and the place as SSSS:OOOO in upper-case hex,
-// ended by CR LF.
-bool IsRunErrorReport(const std::string& text, int code);
-
 }  // namespace support

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fixture/pcx_writer.h"
+#include "host/std_files.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ fixture::Rgb Warm(int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
   fixture::Pattern pattern = fixture::Pattern::kTunnel;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {

@@ -1,16 +1,13 @@
-#include "files_util.h"
+#include "support/file_state.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <regex>
 #include <stdexcept>
 
-namespace robust {
+#include "support/temp_dir.h"
+
+namespace support {
 
 FileState StateOf(const std::string& path) {
   FileState s;
@@ -40,17 +37,4 @@ void ResizeInPlace(const std::string& path, off_t size) {
   if (truncate(path.c_str(), size) != 0) throw std::runtime_error("truncate " + path);
 }
 
-std::string LoadFailureLine(int result) {
-  static const char* const kMessages[] = {
-      "no errors", "cannot open file", "not a 256-colour PCX picture or no palette",
-      "picture exceeds size limits"};
-  return std::string(kLinePrefix) + kMessages[result] + "\r\n";
-}
-
-bool IsRunErrorReport(const std::string& text, int code) {
-  static const std::regex kReport("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
-  std::smatch m;
-  return std::regex_match(text, m, kReport) && std::stoi(m[1].str()) == code;
-}
-
-}  // namespace robust
+}  // namespace support

@@ -1,0 +1,230 @@
+// The host programs started with standard input, output or error closed,
+// as `prog <&-`, `prog >&-` or `prog 2>&-` leave them. The first file a
+// program opens then takes the lowest free descriptor; unless the program
+// fills 0, 1 and 2 first, its messages land in that file. On every path
+// that ends the program early, the picture must keep its bytes and times,
+// the dumps must hold only what they are for, and the exit code must be
+// the documented one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "fixture/pcx_writer.h"
+#include "support/child.h"
+#include "support/file_state.h"
+#include "support/reports.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Args = std::vector<std::string>;
+
+constexpr double kTimeoutSeconds = 60;
+
+// The sets of standard descriptors a program is started without.
+const std::vector<std::vector<int>> kClosedSets = {{}, {0}, {1}, {2}, {0, 1, 2}};
+
+std::string Describe(const std::vector<int>& closed) {
+  if (closed.empty()) return "nothing closed";
+  std::string s = "closed:";
+  for (int fd : closed) s += " " + std::to_string(fd);
+  return s;
+}
+
+bool IsClosed(const std::vector<int>& closed, int fd) {
+  return std::find(closed.begin(), closed.end(), fd) != closed.end();
+}
+
+Bytes GoodPicture() {
+  return fixture::PicturePcx(fixture::PatternPixels(fixture::Pattern::kRings),
+                             fixture::GreyPalette());
+}
+
+Bytes TooLarge() {
+  fixture::PcxHeaderFields h;
+  h.xmax = 65535;
+  h.ymax = 65535;
+  return fixture::BuildPcx(h, Bytes(100, 1), fixture::GreyPalette());
+}
+
+// One way a run of the show ends, and the picture that leads there.
+struct Ending {
+  const char* name;
+  Bytes picture;
+  mode_t mode;
+  Args args;  // added to the program's own
+  int code;
+};
+
+std::vector<Ending> LoadEndings() {
+  return {
+      {"ReadOnly", GoodPicture(), 0444, {}, 1},
+      {"NotAPicture", Bytes(1000, 0), 0644, {}, 2},
+      {"TooLarge", TooLarge(), 0644, {}, 3},
+      {"ShorterThanHeader", Bytes(100, 0), 0644, {}, 100},
+  };
+}
+
+// Standard output as the README documents it for that exit code.
+void ExpectStandardOutput(const std::string& out, int code) {
+  if (code >= 1 && code <= 3) {
+    EXPECT_EQ(out, support::LoadFailureLine(code));
+  } else if (code == 100 || code == 203) {
+    EXPECT_TRUE(support::IsRunErrorReport(out, code)) << out;
+  } else {
+    EXPECT_EQ(out, "");
+  }
+}
+
+class ShowProgram {
+ public:
+  // Runs the program in a directory holding only the ending's picture,
+  // with closed descriptors closed, and checks what the test can see.
+  template <typename Extra>
+  void Check(const Ending& e, const std::vector<int>& closed, const Extra& extra) {
+    support::TempDir dir;
+    const std::string picture = dir.File("pics.d");
+    dir.Write("pics.d", e.picture);
+    ASSERT_EQ(chmod(picture.c_str(), e.mode), 0);
+    support::SetOldTimes(picture);
+    const support::FileState before = support::StateOf(picture);
+
+    support::ChildOptions options = options_;
+    options.directory = dir.path();
+    options.closed = closed;
+    Args argv = {path_};
+    argv.insert(argv.end(), args_.begin(), args_.end());
+    argv.insert(argv.end(), e.args.begin(), e.args.end());
+    const support::Outcome o = support::Run(argv, options, kTimeoutSeconds);
+
+    ASSERT_TRUE(o.started);
+    ASSERT_FALSE(o.timed_out) << "hung";
+    ASSERT_EQ(o.signal, 0) << "killed by signal " << o.signal;
+    EXPECT_EQ(o.exit_code, e.code) << o.out << o.err;
+    EXPECT_TRUE(support::StateOf(picture) == before) << "pics.d was written";
+    if (!IsClosed(closed, 1)) ExpectStandardOutput(o.out, e.code);
+    extra(dir, o, closed);
+  }
+
+ protected:
+  std::string path_;
+  Args args_;
+  support::ChildOptions options_;
+};
+
+class Recorder : public ShowProgram, public testing::Test {
+ protected:
+  // A dump is opened before the picture: with standard output closed it
+  // would take descriptor 1 and receive the program's report.
+  Recorder() {
+    path_ = PICSHOW_RECORD;
+    args_ = {"--key-at", "1", "--trace", "trace.txt"};
+  }
+  static void TraceHoldsOnlyBiosCalls(const support::TempDir& dir, const support::Outcome& o,
+                                      const std::vector<int>& closed) {
+    if (!IsClosed(closed, 2)) {
+      EXPECT_EQ(o.err, "");
+    }
+    const Bytes trace = support::ReadBytes(dir.File("trace.txt"));
+    const std::string text(trace.begin(), trace.end());
+    const std::regex lines("(int10 ax=[0-9A-F]{4} bx=[0-9A-F]{4} cx=[0-9A-F]{4} dx=[0-9A-F]{4}\n)+");
+    EXPECT_TRUE(std::regex_match(text, lines)) << "trace.txt:\n" << text;
+  }
+};
+
+TEST_F(Recorder, EveryEndingWithStandardFilesClosed) {
+  std::vector<Ending> endings = LoadEndings();
+  endings.push_back({"NoMemoryForPicture", GoodPicture(), 0644, {"--heap", "63999"}, 203});
+  endings.push_back({"Show", GoodPicture(), 0644, {}, 0});
+  for (const Ending& e : endings) {
+    for (const std::vector<int>& closed : kClosedSets) {
+      SCOPED_TRACE(std::string(e.name) + ", " + Describe(closed));
+      Check(e, closed, TraceHoldsOnlyBiosCalls);
+    }
+  }
+}
+
+#ifdef PICSHOW_DESKTOP
+class Desktop : public ShowProgram, public testing::Test {
+ protected:
+  // No display at all, so that a picture that loads ends at the switch to
+  // mode 13h.
+  Desktop() {
+    path_ = PICSHOW_DESKTOP;
+    options_.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  }
+  static void OneLineOnStandardErrorFor69(const support::TempDir&, const support::Outcome& o,
+                                          const std::vector<int>& closed) {
+    if (o.exit_code != 69 || IsClosed(closed, 2)) return;
+    EXPECT_EQ(o.err.rfind("picshow: ", 0), 0u) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  }
+};
+
+TEST_F(Desktop, EveryEndingWithStandardFilesClosed) {
+  std::vector<Ending> endings = LoadEndings();
+  endings.push_back({"NoDisplay", GoodPicture(), 0644, {}, 69});
+  for (const Ending& e : endings) {
+    for (const std::vector<int>& closed : kClosedSets) {
+      SCOPED_TRACE(std::string(e.name) + ", " + Describe(closed));
+      Check(e, closed, OneLineOnStandardErrorFor69);
+    }
+  }
+}
+#endif
+
+// picshow-sample writes the file it is given: with any standard descriptor
+// closed, the file is the same as with all open, and its refusals keep
+// their codes.
+TEST(Sample, WritesAndRefusesWithStandardFilesClosed) {
+  support::TempDir reference;
+  ASSERT_EQ(support::Run({PICSHOW_SAMPLE, reference.File("pics.d")}, {}, kTimeoutSeconds)
+                .exit_code,
+            0);
+  const Bytes expected = support::ReadBytes(reference.File("pics.d"));
+  ASSERT_FALSE(expected.empty());
+
+  struct Case {
+    const char* name;
+    Args args;
+    int code;
+  };
+  const Case cases[] = {
+      {"Writes", {"pics.d"}, 0},
+      {"NoFileGiven", {}, 64},
+      {"UnknownPattern", {"--pattern", "stripes", "pics.d"}, 64},
+      {"CannotWrite", {"no-such-directory/pics.d"}, 74},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<int>& closed : kClosedSets) {
+      SCOPED_TRACE(std::string(c.name) + ", " + Describe(closed));
+      support::TempDir dir;
+      support::ChildOptions options;
+      options.directory = dir.path();
+      options.closed = closed;
+      Args argv = {PICSHOW_SAMPLE};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      const support::Outcome o = support::Run(argv, options, kTimeoutSeconds);
+      ASSERT_FALSE(o.timed_out);
+      EXPECT_EQ(o.exit_code, c.code) << o.err;
+      if (!IsClosed(closed, 1)) {
+        EXPECT_EQ(o.out, "");
+      }
+      if (c.code == 0) {
+        EXPECT_EQ(support::ReadBytes(dir.File("pics.d")), expected);
+        if (!IsClosed(closed, 2)) {
+          EXPECT_EQ(o.err, "");
+        }
+      } else if (!IsClosed(closed, 2)) {
+        EXPECT_NE(o.err.find("picshow-sample"), std::string::npos) << o.err;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The simulated PC's files: DOS's rules for what opens, on a host file
+// that is only ever open for reading.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "sim/runtime.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// The access modes of this process's descriptors open on path.
+std::vector<int> AccessModesOn(const std::string& path) {
+  char wanted[PATH_MAX];
+  if (realpath(path.c_str(), wanted) == nullptr) return {};
+  std::vector<int> modes;
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return {};
+  while (const dirent* e = readdir(fds)) {
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    char target[PATH_MAX];
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = 0;
+    if (std::string(target) == wanted) modes.push_back(fcntl(atoi(e->d_name), F_GETFL) & O_ACCMODE);
+  }
+  closedir(fds);
+  return modes;
+}
+
+TEST(SimFiles, ThePictureIsOpenForReadingOnly) {
+  support::TempDir dir;
+  dir.Write("pics.d", std::vector<uint8_t>(200, 7));
+  sim::Files files(dir.path());
+  uint16_t handle = 0;
+  ASSERT_EQ(files.Open("pics.d", handle), 0);
+  EXPECT_EQ(AccessModesOn(dir.File("pics.d")), std::vector<int>{O_RDONLY});
+  EXPECT_EQ(files.Close(handle), 0);
+  EXPECT_TRUE(AccessModesOn(dir.File("pics.d")).empty());
+}
+
+// DOS opens the file for reading and writing, so a file without the
+// owner's write bit (DOS's read-only attribute) gives access denied, even
+// to root, who could write it.
+TEST(SimFiles, AFileWithoutWritePermissionDoesNotOpen) {
+  support::TempDir dir;
+  dir.Write("pics.d", std::vector<uint8_t>(200, 7));
+  for (const mode_t mode : {0444, 0464, 0466}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod(dir.File("pics.d").c_str(), mode), 0);
+    sim::Files files(dir.path());
+    uint16_t handle = 99;
+    EXPECT_EQ(files.Open("pics.d", handle), 5);
+    EXPECT_EQ(handle, 99);
+    EXPECT_EQ(files.open_files(), 0u);
+  }
+}
+
+}  // namespace

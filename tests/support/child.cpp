@@ -1,0 +1,176 @@
+#include "support/child.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <thread>
+
+extern char** environ;
+
+namespace support {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPassedFd = 3;
+
+std::vector<std::string> Environment(const ChildOptions& options) {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq != nullptr) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
+  }
+  for (const std::string& name : options.unset_env) env.erase(name);
+  for (const std::string& entry : options.set_env) {
+    const size_t eq = entry.find('=');
+    env[entry.substr(0, eq)] = eq == std::string::npos ? "" : entry.substr(eq + 1);
+  }
+  std::vector<std::string> out;
+  for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+  return out;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+bool Closed(const ChildOptions& options, int fd) {
+  return std::find(options.closed.begin(), options.closed.end(), fd) != options.closed.end();
+}
+
+std::string ReadText(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+Child::Child(const std::vector<std::string>& argv, const ChildOptions& options)
+    : own_group_(options.own_group) {
+  if (argv.empty()) return;
+  std::vector<std::string> args = argv;
+  std::vector<std::string> env = Environment(options);
+  std::vector<char*> argp = Pointers(args);
+  std::vector<char*> envp = Pointers(env);
+  const std::string out_path = capture_.File("stdout");
+  const std::string err_path = capture_.File("stderr");
+  constexpr int kWrite = O_WRONLY | O_CREAT | O_TRUNC;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (options.log_path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), kWrite, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), kWrite, 0600);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, options.log_path.c_str(), kWrite, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  }
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (Closed(options, fd)) posix_spawn_file_actions_addclose(&actions, fd);
+  }
+  // A copy above the standard descriptors: dup2 onto a different number is
+  // what clears close-on-exec.
+  int passed = -1;
+  if (options.pass_fd >= 0) {
+    passed = fcntl(options.pass_fd, F_DUPFD_CLOEXEC, 10);
+    posix_spawn_file_actions_adddup2(&actions, passed, kPassedFd);
+  }
+  posix_spawn_file_actions_addclosefrom_np(&actions, passed >= 0 ? kPassedFd + 1 : kPassedFd);
+  if (!options.directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
+  }
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (own_group_) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  posix_spawnattr_setflags(&attr, flags);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, argp[0], &actions, &attr, argp.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (passed >= 0) close(passed);
+  if (failed == 0) pid_ = pid;
+}
+
+Child::~Child() {
+  if (pid_ > 0 && !ended_) Kill();
+}
+
+bool Child::Wait(double seconds) {
+  if (ended_) return true;
+  if (pid_ <= 0) return false;
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      ended_ = true;
+      if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
+      return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void Child::Signal(int sig) {
+  if (pid_ <= 0 || ended_) return;
+  kill(own_group_ ? -pid_ : pid_, sig);
+}
+
+void Child::Kill() {
+  if (pid_ <= 0) return;
+  // The group may outlive its leader, so it is killed even then.
+  if (own_group_) kill(-pid_, SIGKILL);
+  if (ended_) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  ended_ = true;
+  signal_ = SIGKILL;
+}
+
+std::string Child::out() const { return ReadText(capture_.File("stdout")); }
+std::string Child::err() const { return ReadText(capture_.File("stderr")); }
+
+Outcome Run(const std::vector<std::string>& argv, const ChildOptions& options,
+            double timeout_seconds) {
+  Outcome o;
+  Child child(argv, options);
+  o.started = child.started();
+  if (!o.started) return o;
+  if (!child.Wait(timeout_seconds)) {
+    o.timed_out = true;
+    child.Kill();
+  } else {
+    o.signal = child.signal();
+    o.exit_code = child.exit_code();
+  }
+  o.out = child.out();
+  o.err = child.err();
+  return o;
+}
+
+}  // namespace support

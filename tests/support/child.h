@@ -1,0 +1,88 @@
+// The one way the tests start another program: posix_spawn with everything
+// (arguments, environment, descriptors) prepared beforehand, so nothing
+// runs in the child between fork and exec but the C library's own spawn.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace support {
+
+struct ChildOptions {
+  // The working directory of the child; empty keeps the test's.
+  std::string directory;
+  // "NAME=value" entries added to the test's environment or replacing the
+  // same name, and names removed from it.
+  std::vector<std::string> set_env;
+  std::vector<std::string> unset_env;
+  // Standard descriptors (0, 1, 2) that the child starts with closed, as
+  // a shell's `<&-`, `>&-` and `2>&-` would leave them.
+  std::vector<int> closed;
+  // Standard output and standard error both go to this file (created or
+  // truncated) instead of being captured apart.
+  std::string log_path;
+  // A process group of its own, so that Kill ends whatever it started too.
+  bool own_group = false;
+  // A descriptor of the test handed to the child as descriptor 3 (for
+  // Xvfb's -displayfd); every other descriptor above 2 is closed.
+  int pass_fd = -1;
+};
+
+// A program running with standard input from /dev/null, standard output
+// and error captured in files of a private directory (unless closed or
+// sent to log_path). argv[0] is a path, or a name looked up in PATH. Killed
+// at destruction if it is still running.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const ChildOptions& options = {});
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Waits up to seconds for the end; false while it still runs.
+  bool Wait(double seconds);
+  bool running() { return !Wait(0); }
+  // Sends sig to the child (to its group with own_group).
+  void Signal(int sig);
+  // SIGKILL, then waits for the end.
+  void Kill();
+
+  // Once ended: the exit code (-1 after a signal) and the ending signal
+  // (0 after an exit).
+  int exit_code() const { return exit_code_; }
+  int signal() const { return signal_; }
+  // What the child wrote so far to standard output and standard error.
+  std::string out() const;
+  std::string err() const;
+
+ private:
+  TempDir capture_;
+  bool own_group_ = false;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int exit_code_ = -1;
+  int signal_ = 0;
+};
+
+// How a run to its end went.
+struct Outcome {
+  bool started = false;
+  bool timed_out = false;  // killed after the time-out
+  int signal = 0;          // the signal that ended it, or 0
+  int exit_code = -1;      // when it exited
+  std::string out;
+  std::string err;
+};
+
+// Runs argv to its end, killing it after timeout_seconds.
+Outcome Run(const std::vector<std::string>& argv, const ChildOptions& options,
+            double timeout_seconds);
+
+}  // namespace support
