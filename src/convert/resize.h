@@ -1,0 +1,15 @@
+// Area averaging of one 8-bit channel, through stb's resizer.
+#pragma once
+
+#include <cstdint>
+
+namespace convert {
+
+// The part of the source from (x0, y0) to (x1, y1) (in source pixels,
+// fractions allowed) area-averaged onto out_width x out_height pixels of
+// out, rows out_width bytes apart. Source rows are width bytes apart.
+// False only when the resizer cannot get its working memory.
+bool AverageArea(const uint8_t* source, int width, int height, double x0, double y0,
+                 double x1, double y1, uint8_t* out, int out_width, int out_height);
+
+}  // namespace convert
