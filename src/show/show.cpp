@@ -32,6 +32,13 @@ void BuildGradient() {
   }
 }
 
+// A heap block holds whatever the memory held before, on DOS often the
+// previous program's picture. The loader writes only the pixels that the
+// file covers, so the rest must be black (index 0) before it starts.
+void ClearPicture(Picture& picture) {
+  for (uint16_t i = 0; i < PictureSize; ++i) picture.Pixels[i] = 0;
+}
+
 // One line: the prefix, the message for the result, CR LF.
 void ReportLoadFailure() {
   char text[MaxTextLength + 1];
@@ -65,6 +72,7 @@ void RunProgram() {
   InitTextDisplay();
 
   PictureBuffer = static_cast<Picture*>(pc::AllocateBlock(PictureSize));
+  ClearPicture(*PictureBuffer);
   const LoadResult result = LoadPcx(PictureFileName, *PictureBuffer, ShowPalette);
   if (result != 0) {
     ReportLoadFailure();

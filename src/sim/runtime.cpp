@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace sim {
@@ -74,6 +75,7 @@ void* Heap::Allocate(uint32_t size) {
   void* block = std::malloc(size);
   if (block == nullptr && size == 0) block = std::malloc(1);
   if (block == nullptr) return nullptr;
+  if (fill_) std::memset(block, *fill_, size);
   used_[block] = Block{at, size};
   return block;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ class Heap {
   uint32_t LargestFree() const;
   uint32_t InUse() const;
   size_t blocks() const { return used_.size(); }
+  // From now on every new block holds byte everywhere, as memory that
+  // another program used before would hold something: a program that
+  // reads a block before writing it shows that pattern.
+  void FillNewBlocks(uint8_t byte) { fill_ = byte; }
 
  private:
   struct Block {
@@ -50,6 +55,7 @@ class Heap {
   std::vector<Block> ByOffset() const;
   static uint32_t Units(uint32_t size) { return (size + 7) & ~7u; }
   uint32_t size_;
+  std::optional<uint8_t> fill_;
   std::map<void*, Block> used_;
 };
 

@@ -216,6 +216,54 @@ TEST_P(Show, EndsAsTheKeysSay) {
 INSTANTIATE_TEST_SUITE_P(DosBox, Show, ::testing::ValuesIn(ShowCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- The picture buffer after another program's picture.
+
+// A first show leaves its picture in the memory that DOS hands to the next
+// program. The second picture covers 100 x 50 pixels only; a Ctrl-C ends
+// that show in mode 13h, and PROBE FRAME takes the frame: every pixel the
+// picture does not cover is 0, none is left from the first picture.
+TEST(DosBoxPictureBuffer, PixelsThePictureDoesNotCoverAreZeroAfterAnotherShow) {
+  constexpr int kWidth = 100;
+  constexpr int kHeight = 50;
+  std::vector<uint8_t> small(kWidth * kHeight);
+  for (size_t i = 0; i < small.size(); ++i) small[i] = static_cast<uint8_t>(1 + i * 7 % 255);
+  fixture::PcxHeaderFields h;
+  h.xmax = kWidth - 1;
+  h.ymax = kHeight - 1;
+  h.bytes_per_line = kWidth;
+  DosBox box;
+  box.Put("pics.d", ShowPicture());
+  box.Put("SMALL.PCX", fixture::BuildPcx(h, fixture::EncodeRows(small, kWidth),
+                                         fixture::GreyPalette()));
+  box.Setup("PROBE TYPE 3920");
+  box.Setup("PICSHOW > FIRST.TXT");
+  box.Setup("DEL PICS.D");
+  box.Setup("REN SMALL.PCX PICS.D");
+  box.Setup("PROBE TYPE 2E03");
+  box.Cleanup("PROBE FRAME > FRAME.BIN");
+  ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
+  EXPECT_EQ(dostest::ReadText(box.dir().File("FIRST.TXT")).value_or("?"), "")
+      << "the first show did not run";
+  EXPECT_EQ(box.ExitCode(), 255);
+  EXPECT_EQ(box.State(), "mode=13 rows=24 keys=0");
+
+  const std::vector<uint8_t> frame = support::ReadBytes(box.dir().File("FRAME.BIN"));
+  ASSERT_EQ(frame.size(), 64000u);
+  size_t stale = 0, wrong = 0;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int x = 0; x < ScreenWidth; ++x) {
+      const uint8_t got = frame[y * ScreenWidth + x];
+      if (x < kWidth && y < kHeight) {
+        wrong += got != small[y * kWidth + x];
+      } else {
+        stale += got != 0;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << "pixels of the picture that differ from it";
+  EXPECT_EQ(stale, 0u) << "uncovered pixels that are not 0";
+}
+
 // --- In a window: the screen capture during the colour cycling.
 
 // The two usual ways to widen a 6-bit DAC level to 8 bits.

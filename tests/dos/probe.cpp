@@ -9,6 +9,8 @@
 //   PROBE STATE         writes "mode=MM rows=RR keys=K": the video mode of
 //                       int 10h/0Fh in hex, the rows byte at 0040:0084 in
 //                       decimal and the keys waiting in the BIOS buffer
+//   PROBE FRAME         writes the 64000 bytes of the mode-13h frame at
+//                       A000:0000 as they are (redirect it to a file)
 // Exit code 0, or 1 for a command it does not know.
 #include "pc/pc.h"
 #include "show/show.h"
@@ -137,6 +139,8 @@ void RunProgram() {
     ReportState();
   } else if (Same(word, "ROWS") && NextWord(w, word, sizeof word)) {
     SetRows(Same(word, "43"));
+  } else if (Same(word, "FRAME")) {
+    pc::WriteOutput(reinterpret_cast<const char*>(pc::VideoFrame()), PictureSize);
   } else if (Same(word, "TYPE")) {
     while (NextWord(w, word, sizeof word)) TypeKey(ParseHex(word));
   } else {

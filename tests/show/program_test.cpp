@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,11 +53,13 @@ struct Typing {
 };
 
 Outcome RunProgramOn(const support::TempDir& dir, uint32_t heap_bytes,
-                 const std::vector<Typing>& typing = {}) {
+                     const std::vector<Typing>& typing = {},
+                     std::optional<uint8_t> heap_fill = std::nullopt) {
   sim::MachineOptions options;
   options.directory = dir.path();
   options.heap_bytes = heap_bytes;
   sim::Machine m(options);
+  if (heap_fill) m.heap().FillNewBlocks(*heap_fill);
   std::memset(m.vga().frame(), kFrameFill, 64000);
   for (const Typing& t : typing) {
     if (t.at == 0) t.type(m.console());
@@ -219,6 +222,58 @@ TEST(WholeShow, DacAtEveryRetraceAndThePictureInVideoMemory) {
   // 255 rotations bring the gradient back.
   EXPECT_EQ(run.dac_at_retrace[320 - 1], run.dac_at_retrace[65 - 1]);
   EXPECT_NE(run.dac_at_retrace[319 - 1], run.dac_at_retrace[65 - 1]);
+}
+
+// Pictures that cover only part of the screen, on a heap whose memory
+// holds a pattern, as memory that another program used would: every pixel
+// that the file does not cover is 0.
+TEST(WholeShow, PixelsThePictureDoesNotCoverAreZero) {
+  constexpr uint8_t kHeapFill = 0xAA;
+  auto small = [](int width, int height) {
+    fixture::PcxHeaderFields h;
+    h.xmax = static_cast<uint16_t>(width - 1);
+    h.ymax = static_cast<uint16_t>(height - 1);
+    h.bytes_per_line = static_cast<uint16_t>(width);
+    Bytes pixels(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(1 + i % 255);
+    return std::pair{fixture::BuildPcx(h, fixture::EncodeRows(pixels, width),
+                                       fixture::GreyPalette()),
+                     pixels};
+  };
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    std::pair<Bytes, Bytes> file_and_pixels;
+  };
+  // Rows of a 320-pixel picture whose compressed data ends after 10 rows.
+  const Bytes all = Pixels();
+  const Bytes ten_rows(all.begin(), all.begin() + 3200);
+  const Case cases[] = {
+      {"100x50", 100, 50, small(100, 50)},
+      {"1x1", 1, 1, small(1, 1)},
+      {"DataForTenRowsOnly", 320, 10,
+       {fixture::BuildPcx({}, fixture::EncodeRows(ten_rows, 320), fixture::GreyPalette()),
+        ten_rows}},
+      {"NoDataAtAll", 0, 0, {fixture::BuildPcx({}, {}, fixture::GreyPalette()), {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    support::TempDir dir;
+    dir.Write("pics.d", c.file_and_pixels.first);
+    const Outcome run = RunProgramOn(dir, 560 * 1024, {Key(0, ' ')}, kHeapFill);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    Bytes want(64000, 0);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        want[static_cast<size_t>(y) * 320 + x] = c.file_and_pixels.second[y * c.width + x];
+      }
+    }
+    ASSERT_EQ(run.first_frame.size(), want.size());
+    size_t stale = 0;
+    for (size_t i = 0; i < want.size(); ++i) stale += run.first_frame[i] != want[i];
+    EXPECT_EQ(stale, 0u) << "pixels that differ from the picture on black";
+  }
 }
 
 struct FailureCase {
