@@ -5,8 +5,16 @@
 #include <string>
 
 #include "host/std_files.h"
+#include "record/dump_paths.h"
 #include "record/options.h"
 #include "record/session.h"
+
+namespace {
+
+// The program reads its picture from the current directory.
+constexpr char kPictureFile[] = "pics.d";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
@@ -14,6 +22,11 @@ int main(int argc, char** argv) {
   const std::optional<record::Options> options = record::ParseOptions(argc, argv, error);
   if (!options) {
     std::fprintf(stderr, "picshow-record: %s\n%s", error.c_str(), record::kUsage);
+    return record::kUsageExit;
+  }
+  // Refused before any dump is opened, so that nothing is truncated.
+  if (const auto conflict = record::DumpConflict(*options, kPictureFile)) {
+    std::fprintf(stderr, "picshow-record: %s\n%s", conflict->c_str(), record::kUsage);
     return record::kUsageExit;
   }
   return record::RunSession(*options);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -22,6 +24,7 @@
 #include "support/record_view.h"
 #include "support/reports.h"
 #include "support/reference.h"
+#include "support/file_state.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -218,6 +221,94 @@ TEST(RecorderWithoutPicture, LoadFailureLineOnStandardOutput) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, std::string(LoadFailurePrefix) + "cannot open file\r\n");
   EXPECT_EQ(r.err, "");
+}
+
+// A dump that would overwrite the picture, or another dump, is refused with
+// 64 before any file is opened for writing: the picture keeps its bytes and
+// times, and no dump file appears.
+struct DumpClash {
+  const char* name;
+  std::function<void(const support::TempDir&)> arrange;
+  std::function<Args(const support::TempDir&)> args;
+};
+
+std::vector<DumpClash> DumpClashes() {
+  auto fixed = [](Args a) { return [a](const support::TempDir&) { return a; }; };
+  auto nothing = [](const support::TempDir&) {};
+  return {
+      {"FrameIsThePicture", nothing, fixed({"--frame", "pics.d"})},
+      {"DacIsThePictureSpelledWithDot", nothing, fixed({"--dac", "./pics.d"})},
+      {"TraceIsThePictureByAbsolutePath", nothing,
+       [](const support::TempDir& d) { return Args{"--trace", d.File("pics.d")}; }},
+      {"ThroughASubdirectoryAndBack",
+       [](const support::TempDir& d) { ASSERT_EQ(mkdir(d.File("sub").c_str(), 0755), 0); },
+       fixed({"--dac", "sub/../pics.d"})},
+      {"HardLinkToThePicture",
+       [](const support::TempDir& d) {
+         ASSERT_EQ(link(d.File("pics.d").c_str(), d.File("hard.d").c_str()), 0);
+       },
+       fixed({"--frame", "hard.d"})},
+      {"SymlinkToThePicture",
+       [](const support::TempDir& d) {
+         ASSERT_EQ(symlink("pics.d", d.File("soft.d").c_str()), 0);
+       },
+       fixed({"--trace", "soft.d"})},
+      {"TwoDumpsOneNewFile", nothing, fixed({"--dac", "out.bin", "--frame", "out.bin"})},
+      {"TwoDumpsOneNewFileSpelledApart", nothing,
+       fixed({"--dac", "out.bin", "--trace", "./out.bin"})},
+      {"TwoDumpsOneFileThroughASymlink",
+       [](const support::TempDir& d) {
+         d.Write("old.bin", {1, 2, 3});
+         ASSERT_EQ(symlink("old.bin", d.File("old-link.bin").c_str()), 0);
+       },
+       fixed({"--frame", "old.bin", "--trace", "old-link.bin"})},
+  };
+}
+
+class DumpClashTest : public Recorder, public testing::WithParamInterface<DumpClash> {};
+
+TEST_P(DumpClashTest, RefusedWith64BeforeAnythingIsWritten) {
+  const DumpClash& c = GetParam();
+  support::SetOldTimes(File("pics.d"));
+  c.arrange(dir_);
+  std::vector<std::pair<std::string, support::FileState>> before;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    if (e.is_regular_file()) before.emplace_back(e.path(), support::StateOf(e.path()));
+  }
+  auto entries = [&] {
+    return std::distance(std::filesystem::directory_iterator(dir_.path()),
+                         std::filesystem::directory_iterator());
+  };
+  const auto entries_before = entries();
+
+  const Result r = Run(c.args(dir_));
+  EXPECT_EQ(r.exit_code, 64);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("picshow-record: "), std::string::npos) << r.err;
+  for (const auto& [path, state] : before) EXPECT_TRUE(support::StateOf(path) == state) << path;
+  EXPECT_EQ(entries(), entries_before) << "a dump file was created";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dumps, DumpClashTest, testing::ValuesIn(DumpClashes()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without pics.d, a dump named pics.d would become the picture that the
+// program then loads.
+TEST(RecorderWithoutPicture, DumpNamedLikeThePictureIsRefused) {
+  support::TempDir empty;
+  const Result r = RunRecorder(empty, {"--frame", "pics.d"});
+  EXPECT_EQ(r.exit_code, 64);
+  EXPECT_FALSE(std::filesystem::exists(empty.File("pics.d")));
+}
+
+// Dumps with names of their own all run, next to the picture.
+TEST_F(Recorder, DumpsOfTheirOwnNamesAllRun) {
+  const Result r = Run({"--dac", "dac.bin", "--frame", "./frame.bin", "--trace",
+                        File("trace.txt"), "--key-at", "0"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(support::ReadBytes(File("frame.bin")), Pixels());
+  ExpectDacRecords("dac.bin", 0, false);
+  EXPECT_EQ(TraceLines("trace.txt").size(), 4u);
 }
 
 class BadOptionTest : public Recorder, public testing::WithParamInterface<Args> {};
