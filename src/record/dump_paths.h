@@ -23,6 +23,7 @@ inline std::vector<DumpPath> DumpPaths(const Options& o) {
       {"--dac", &o.dac_file},
       {"--frame", &o.frame_file},
       {"--trace", &o.trace_file},
+      {"--video", &o.video_file},
   };
   std::vector<DumpPath> named;
   for (const DumpPath& d : all) {

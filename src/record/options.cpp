@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "record/video.h"
+
 namespace record {
 namespace {
 
@@ -26,9 +28,14 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
   bool have_break = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--loop") {
+      o.loop = true;
+      continue;
+    }
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (name != "--key-at" && name != "--break-at" && name != "--dac" && name != "--frame" &&
-        name != "--rows" && name != "--heap" && name != "--trace") {
+        name != "--rows" && name != "--heap" && name != "--trace" && name != "--video" &&
+        name != "--scale") {
       error = "unknown option '" + name + "'";
       return std::nullopt;
     }
@@ -58,6 +65,18 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
         return std::nullopt;
       }
       o.heap_bytes = static_cast<uint32_t>(n);
+    } else if (name == "--scale") {
+      if (!ParseNumber(value, kMaxScale, n) || n == 0) {
+        error = std::string("--scale takes 1 to 6, not '") + value + "'";
+        return std::nullopt;
+      }
+      o.scale = static_cast<int>(n);
+    } else if (name == "--video") {
+      if (!VideoFormatOf(value)) {
+        error = std::string("--video makes .webp or .gif files, not '") + value + "'";
+        return std::nullopt;
+      }
+      o.video_file = value;
     } else if (name == "--dac") {
       o.dac_file = value;
     } else if (name == "--frame") {
@@ -68,6 +87,15 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
   }
   if (have_key && have_break) {
     error = "--key-at and --break-at exclude each other";
+    return std::nullopt;
+  }
+  if (o.video_file.empty() && (o.scale != 0 || o.loop)) {
+    error = "--scale and --loop go with --video";
+    return std::nullopt;
+  }
+  if (o.loop && o.key_at < kLoopKeyAtLeast) {
+    error = "--loop needs the colours to turn once after the fade-in: the key or break at "
+            "retrace " + std::to_string(kLoopKeyAtLeast) + " or later";
     return std::nullopt;
   }
   return o;

@@ -14,6 +14,7 @@ inline constexpr int kMachineFaultExit = 70;
 inline constexpr const char* kUsage =
     "usage: picshow-record [--key-at N | --break-at N] [--dac FILE] [--frame FILE]\n"
     "                      [--rows 25|43|50] [--heap BYTES] [--trace FILE]\n"
+    "                      [--video FILE.webp|FILE.gif [--scale N] [--loop]]\n"
     "  --key-at N    type a space when the N-th retrace after the switch to mode 13h\n"
     "                begins; 0 types it before the program starts (default 320)\n"
     "  --break-at N  type Ctrl-C at that moment instead of the key\n"
@@ -21,7 +22,17 @@ inline constexpr const char* kUsage =
     "  --frame FILE  the 64000 bytes of video memory at the first such retrace\n"
     "  --rows R      text rows on the screen at start (default 25)\n"
     "  --heap BYTES  free memory for the program (default 573440)\n"
-    "  --trace FILE  one line per BIOS video call, registers on entry\n";
+    "  --trace FILE  one line per BIOS video call, registers on entry\n"
+    "  --video FILE  the show as an animation, lossless WebP or GIF by the extension\n"
+    "  --scale N     the animation at 320N x 240N, the 4:3 shape of the monitor\n"
+    "                (N from 1 to 6; without it 320 x 200, pixel for pixel)\n"
+    "  --loop        one turn of the colours after the fade-in, repeating forever\n";
+
+// With --loop the colours must make one whole turn after the fade-in and come
+// round once more: the black first retrace, 64 fade steps, 255 rotations to
+// the turn and the one that closes it.
+inline constexpr int64_t kLoopKeyAtLeast = 1 + 64 + 255;
+inline constexpr int kMaxScale = 6;
 
 struct Options {
   int64_t key_at = 320;
@@ -29,12 +40,17 @@ struct Options {
   std::string dac_file;
   std::string frame_file;
   std::string trace_file;
+  std::string video_file;
+  int scale = 0;  // 0: the frame as it is, 320 x 200
+  bool loop = false;
   int rows = 25;
   uint32_t heap_bytes = 560 * 1024;
 };
 
 // Null, with error set, for an unknown option, a missing or malformed value,
-// or a value out of range.
+// a value out of range, --video with an extension other than .webp or .gif,
+// --scale or --loop without --video, or --loop with a key or break too early
+// for a whole turn.
 std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string& error);
 
 }  // namespace record

@@ -1,8 +1,12 @@
 #include "record/session.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
+#include "record/reel.h"
+#include "record/video.h"
 #include "show/show.h"
 #include "sim/machine.h"
 
@@ -24,12 +28,42 @@ bool OpenDump(const std::string& path, File& file) {
   return true;
 }
 
+// The export after the run: the whole show, or the first turn of the
+// colours that comes round to where it began. The file is removed when
+// there is nothing to show.
+int ExportVideo(const Options& options, const Reel& reel, File& file, int code) {
+  size_t first = 0, count = reel.size();
+  if (options.loop) {
+    const std::optional<size_t> repeat = reel.FirstRepeat(kTurnFrames);
+    first = repeat.value_or(0);
+    count = repeat ? kTurnFrames : 0;
+  }
+  if (count == 0) {
+    file.reset();
+    unlink(options.video_file.c_str());
+    std::fprintf(stderr, "picshow-record: no animation: %s\n",
+                 reel.size() == 0 ? "mode 13h was never set"
+                                  : "the colours never came round to where they were");
+    return code != 0 ? code : kMachineFaultExit;
+  }
+  VideoSettings settings;
+  settings.format = *VideoFormatOf(options.video_file);
+  settings.scale = options.scale;
+  settings.loop = options.loop;
+  std::string error;
+  if (!WriteVideo(file.get(), reel, first, count, settings, error)) {
+    std::fprintf(stderr, "picshow-record: %s: %s\n", options.video_file.c_str(), error.c_str());
+    return kOutputFileExit;
+  }
+  return code;
+}
+
 }  // namespace
 
 int RunSession(const Options& options) {
-  File dac, frame, trace;
+  File dac, frame, trace, video;
   if (!OpenDump(options.dac_file, dac) || !OpenDump(options.frame_file, frame) ||
-      !OpenDump(options.trace_file, trace)) {
+      !OpenDump(options.trace_file, trace) || !OpenDump(options.video_file, video)) {
     return kOutputFileExit;
   }
 
@@ -58,12 +92,14 @@ int RunSession(const Options& options) {
     }
   });
   bool frame_written = false;
+  Reel reel;
   m.vga().OnRetrace([&](int64_t n) {
     if (!m.bios().InMode13h()) return;
     if (dac) {
       const auto levels = m.vga().DacLevels();
       std::fwrite(levels.data(), 1, levels.size(), dac.get());
     }
+    if (video) reel.Add(m.vga().frame(), m.vga().DacLevels());
     if (frame && !frame_written) {
       std::fwrite(m.vga().frame(), 1, 64000, frame.get());
       frame_written = true;
@@ -77,10 +113,12 @@ int RunSession(const Options& options) {
   } catch (const sim::Fault& fault) {
     std::fflush(stdout);
     std::fprintf(stderr, "picshow-record: simulated PC: %s\n", fault.what.c_str());
+    if (video) unlink(options.video_file.c_str());
     return kMachineFaultExit;
   }
   std::fflush(stdout);
-  for (File* f : {&dac, &frame, &trace}) {
+  if (video) code = ExportVideo(options, reel, video, code);
+  for (File* f : {&dac, &frame, &trace, &video}) {
     if (*f && (std::fflush(f->get()) != 0 || std::ferror(f->get()))) {
       std::fprintf(stderr, "picshow-record: writing a dump failed\n");
       return kOutputFileExit;

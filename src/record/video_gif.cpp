@@ -1,0 +1,189 @@
+// Animated GIF through giflib.
+//
+// Every frame carries its own 256-colour table and the same index data: the
+// picture never changes in video memory, only the DAC does. The index data
+// is therefore compressed once and the same LZW blocks go into every frame;
+// only the colour table differs from one frame to the next.
+#include <gif_lib.h>
+
+#include <map>
+#include <memory>
+
+#include "record/video.h"
+#include "record/video_parts.h"
+#include "screen/screen.h"
+
+namespace record {
+namespace {
+
+constexpr int kColourBits = 8;
+
+// Where giflib's output goes: a file, or memory for the one compression of
+// an index image.
+struct Sink {
+  std::FILE* file = nullptr;
+  std::vector<uint8_t>* bytes = nullptr;
+  bool failed = false;
+};
+
+int Put(GifFileType* gif, const GifByteType* data, int length) {
+  Sink& sink = *static_cast<Sink*>(gif->UserData);
+  if (sink.bytes != nullptr) {
+    sink.bytes->insert(sink.bytes->end(), data, data + length);
+  } else if (std::fwrite(data, 1, static_cast<size_t>(length), sink.file) !=
+             static_cast<size_t>(length)) {
+    sink.failed = true;
+    return 0;
+  }
+  return length;
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const { EGifCloseFile(gif, nullptr); }
+};
+using Gif = std::unique_ptr<GifFileType, GifCloser>;
+
+struct MapDeleter {
+  void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+using ColourMap = std::unique_ptr<ColorMapObject, MapDeleter>;
+
+Gif Open(Sink& sink, std::string& error) {
+  int code = 0;
+  Gif gif(EGifOpen(&sink, Put, &code));
+  if (!gif) error = std::string("GIF encoder: ") + GifErrorString(code);
+  return gif;
+}
+
+bool Failed(GifFileType* gif, const Sink& sink, std::string& error) {
+  error = sink.failed ? "cannot write the animation"
+                      : std::string("GIF encoder: ") + GifErrorString(gif->Error);
+  return false;
+}
+
+// 256 colours of the DAC; entries of a fresh map are zero.
+ColourMap Colours(const uint8_t* dac) {
+  uint32_t argb[256];
+  screen::DacColours(dac, argb);
+  ColourMap map(GifMakeMapObject(256, nullptr));
+  if (!map) return map;
+  for (int i = 0; i < 256; ++i) {
+    map->Colors[i] = {static_cast<GifByteType>(argb[i] >> 16),
+                      static_cast<GifByteType>(argb[i] >> 8), static_cast<GifByteType>(argb[i])};
+  }
+  return map;
+}
+
+// The LZW data of an index image as giflib compresses it behind a 256-colour
+// table: the data sub-blocks and the terminating empty block.
+bool Compress(const std::vector<uint8_t>& indices, const Canvas& canvas,
+              std::vector<uint8_t>& blocks, std::string& error) {
+  std::vector<uint8_t> bytes;
+  Sink sink;
+  sink.bytes = &bytes;
+  const Gif gif = Open(sink, error);
+  if (!gif) return false;
+  const uint8_t black[768] = {};
+  const ColourMap map = Colours(black);
+  if (!map ||
+      EGifPutScreenDesc(gif.get(), canvas.width(), canvas.height(), kColourBits, 0, nullptr) ==
+          GIF_ERROR ||
+      EGifPutImageDesc(gif.get(), 0, 0, canvas.width(), canvas.height(), false, map.get()) ==
+          GIF_ERROR) {
+    return Failed(gif.get(), sink, error);
+  }
+  // The descriptor, the table and the code-size byte are out; what follows
+  // is the data.
+  const size_t start = bytes.size();
+  for (int y = 0; y < canvas.height(); ++y) {
+    GifByteType* row = const_cast<GifByteType*>(&indices[static_cast<size_t>(y) * canvas.width()]);
+    if (EGifPutLine(gif.get(), row, canvas.width()) == GIF_ERROR) {
+      return Failed(gif.get(), sink, error);
+    }
+  }
+  blocks.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
+  return true;
+}
+
+// The application extension that makes browsers repeat the animation
+// forever (count 0).
+bool PutLoopForever(GifFileType* gif) {
+  static const GifByteType kName[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  static const GifByteType kForever[] = {1, 0, 0};
+  return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
+         EGifPutExtensionBlock(gif, sizeof kName, kName) != GIF_ERROR &&
+         EGifPutExtensionBlock(gif, sizeof kForever, kForever) != GIF_ERROR &&
+         EGifPutExtensionTrailer(gif) != GIF_ERROR;
+}
+
+bool PutDelay(GifFileType* gif) {
+  GraphicsControlBlock control;
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = kGifFrameCs;
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  const size_t length = EGifGCBToExtension(&control, extension);
+  return EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+         GIF_ERROR;
+}
+
+// One frame: its delay, its colour table, then the compressed blocks.
+bool PutFrame(GifFileType* gif, const Canvas& canvas, const uint8_t* dac,
+              const std::vector<uint8_t>& blocks) {
+  const ColourMap map = Colours(dac);
+  if (!map || !PutDelay(gif) ||
+      EGifPutImageDesc(gif, 0, 0, canvas.width(), canvas.height(), false, map.get()) ==
+          GIF_ERROR) {
+    return false;
+  }
+  size_t at = 0;
+  if (EGifPutCode(gif, kColourBits, &blocks[at]) == GIF_ERROR) return false;
+  for (at += blocks[at] + 1u; blocks[at] != 0; at += blocks[at] + 1u) {
+    if (EGifPutCodeNext(gif, &blocks[at]) == GIF_ERROR) return false;
+  }
+  return EGifPutCodeNext(gif, nullptr) != GIF_ERROR;
+}
+
+}  // namespace
+
+bool WriteGif(std::FILE* file, const Reel& reel, const std::vector<Shot>& shots,
+              const Canvas& canvas, bool loop, std::string& error) {
+  Sink sink;
+  sink.file = file;
+  Gif gif = Open(sink, error);
+  if (!gif) return false;
+  EGifSetGifVersion(gif.get(), true);
+  if (EGifPutScreenDesc(gif.get(), canvas.width(), canvas.height(), kColourBits, 0, nullptr) ==
+          GIF_ERROR ||
+      (loop && !PutLoopForever(gif.get()))) {
+    return Failed(gif.get(), sink, error);
+  }
+  Progress progress(shots.size());
+  std::map<const uint8_t*, std::vector<uint8_t>> compressed;  // by frame
+  std::vector<uint8_t> indices;
+  for (size_t i = 0; i < shots.size(); ++i) {
+    const uint8_t* frame = reel.Frame(shots[i].record);
+    auto found = compressed.find(frame);
+    if (found == compressed.end()) {
+      canvas.Indices(frame, indices);
+      std::vector<uint8_t> blocks;
+      if (!Compress(indices, canvas, blocks, error)) return false;
+      found = compressed.emplace(frame, std::move(blocks)).first;
+    }
+    if (!PutFrame(gif.get(), canvas, reel.Dac(shots[i].record), found->second)) {
+      return Failed(gif.get(), sink, error);
+    }
+    progress.Done(i + 1);
+  }
+  int code = 0;
+  const int closed = EGifCloseFile(gif.release(), &code);
+  if (closed == GIF_ERROR || sink.failed) {
+    error = sink.failed ? "cannot write the animation"
+                        : std::string("GIF encoder: ") + GifErrorString(code);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace record
