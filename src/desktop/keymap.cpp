@@ -1,167 +1,66 @@
 #include "desktop/keymap.h"
 
-#include <iterator>
-
 namespace desktop {
 namespace {
 
-constexpr KeyInput Char(uint8_t code) { return {KeyInput::Kind::kChar, code}; }
-constexpr KeyInput Extended(uint8_t scan) { return {KeyInput::Kind::kExtended, scan}; }
-constexpr KeyInput Nothing() { return {}; }
+using keys::Key;
 
-// The scan codes that the keyboard BIOS reports for a key alone and with
-// Shift, Ctrl or Alt held (enhanced keyboard). Alt wins over Ctrl, Ctrl
-// over Shift, as the BIOS tests them in that order.
-struct ScanCodes {
-  SDL_Keycode key;
-  uint8_t plain, shift, ctrl, alt;
-};
-
-constexpr ScanCodes kFunctionKeys[] = {
-    {SDLK_F1, 0x3B, 0x54, 0x5E, 0x68},  {SDLK_F2, 0x3C, 0x55, 0x5F, 0x69},
-    {SDLK_F3, 0x3D, 0x56, 0x60, 0x6A},  {SDLK_F4, 0x3E, 0x57, 0x61, 0x6B},
-    {SDLK_F5, 0x3F, 0x58, 0x62, 0x6C},  {SDLK_F6, 0x40, 0x59, 0x63, 0x6D},
-    {SDLK_F7, 0x41, 0x5A, 0x64, 0x6E},  {SDLK_F8, 0x42, 0x5B, 0x65, 0x6F},
-    {SDLK_F9, 0x43, 0x5C, 0x66, 0x70},  {SDLK_F10, 0x44, 0x5D, 0x67, 0x71},
-    {SDLK_F11, 0x85, 0x87, 0x89, 0x8B}, {SDLK_F12, 0x86, 0x88, 0x8A, 0x8C},
-};
-
-// The cursor and editing block. Shift does not change their codes.
-constexpr ScanCodes kEditingKeys[] = {
-    {SDLK_HOME, 0x47, 0x47, 0x77, 0x97},     {SDLK_UP, 0x48, 0x48, 0x8D, 0x98},
-    {SDLK_PAGEUP, 0x49, 0x49, 0x84, 0x99},   {SDLK_LEFT, 0x4B, 0x4B, 0x73, 0x9B},
-    {SDLK_RIGHT, 0x4D, 0x4D, 0x74, 0x9D},    {SDLK_END, 0x4F, 0x4F, 0x75, 0x9F},
-    {SDLK_DOWN, 0x50, 0x50, 0x91, 0xA0},     {SDLK_PAGEDOWN, 0x51, 0x51, 0x76, 0xA1},
-    {SDLK_INSERT, 0x52, 0x52, 0x92, 0xA2},   {SDLK_DELETE, 0x53, 0x53, 0x93, 0xA3},
+constexpr struct {
+  SDL_Keycode sdl;
+  Key key;
+} kNamedKeys[] = {
+    {SDLK_RETURN, Key::kEnter},     {SDLK_KP_ENTER, Key::kEnter},
+    {SDLK_ESCAPE, Key::kEscape},    {SDLK_BACKSPACE, Key::kBackspace},
+    {SDLK_TAB, Key::kTab},          {SDLK_F1, Key::kF1},
+    {SDLK_F2, Key::kF2},            {SDLK_F3, Key::kF3},
+    {SDLK_F4, Key::kF4},            {SDLK_F5, Key::kF5},
+    {SDLK_F6, Key::kF6},            {SDLK_F7, Key::kF7},
+    {SDLK_F8, Key::kF8},            {SDLK_F9, Key::kF9},
+    {SDLK_F10, Key::kF10},          {SDLK_F11, Key::kF11},
+    {SDLK_F12, Key::kF12},          {SDLK_HOME, Key::kHome},
+    {SDLK_UP, Key::kUp},            {SDLK_PAGEUP, Key::kPageUp},
+    {SDLK_LEFT, Key::kLeft},        {SDLK_RIGHT, Key::kRight},
+    {SDLK_END, Key::kEnd},          {SDLK_DOWN, Key::kDown},
+    {SDLK_PAGEDOWN, Key::kPageDown}, {SDLK_INSERT, Key::kInsert},
+    {SDLK_DELETE, Key::kDelete},    {SDLK_PAUSE, Key::kPause},
+    {SDLK_SCROLLLOCK, Key::kScrollLock},
 };
 
 // The keypad with Num Lock off: the editing keys again. With Num Lock on
 // its digits arrive as text.
 constexpr struct {
-  SDL_Keycode keypad;
-  SDL_Keycode editing;
+  SDL_Keycode sdl;
+  Key key;
 } kKeypad[] = {
-    {SDLK_KP_7, SDLK_HOME}, {SDLK_KP_8, SDLK_UP},    {SDLK_KP_9, SDLK_PAGEUP},
-    {SDLK_KP_4, SDLK_LEFT}, {SDLK_KP_6, SDLK_RIGHT}, {SDLK_KP_1, SDLK_END},
-    {SDLK_KP_2, SDLK_DOWN}, {SDLK_KP_3, SDLK_PAGEDOWN}, {SDLK_KP_0, SDLK_INSERT},
-    {SDLK_KP_PERIOD, SDLK_DELETE},
+    {SDLK_KP_7, Key::kHome}, {SDLK_KP_8, Key::kUp},    {SDLK_KP_9, Key::kPageUp},
+    {SDLK_KP_4, Key::kLeft}, {SDLK_KP_6, Key::kRight}, {SDLK_KP_1, Key::kEnd},
+    {SDLK_KP_2, Key::kDown}, {SDLK_KP_3, Key::kPageDown}, {SDLK_KP_0, Key::kInsert},
+    {SDLK_KP_PERIOD, Key::kDelete},
 };
 
-uint8_t Pick(const ScanCodes& s, uint16_t mod) {
-  if (mod & KMOD_ALT) return s.alt;
-  if (mod & KMOD_CTRL) return s.ctrl;
-  if (mod & KMOD_SHIFT) return s.shift;
-  return s.plain;
-}
-
-bool FindScanCode(const ScanCodes* table, size_t count, SDL_Keycode key, uint16_t mod,
-                  KeyInput& out) {
-  for (size_t i = 0; i < count; ++i) {
-    if (table[i].key == key) {
-      out = Extended(Pick(table[i], mod));
-      return true;
+Key ToKey(SDL_Keycode sdl, uint16_t mod) {
+  if (sdl >= SDLK_a && sdl <= SDLK_z) {
+    return static_cast<Key>(static_cast<int>(Key::kA) + (sdl - SDLK_a));
+  }
+  for (const auto& k : kNamedKeys) {
+    if (k.sdl == sdl) return k.key;
+  }
+  if (!(mod & KMOD_NUM)) {
+    for (const auto& k : kKeypad) {
+      if (k.sdl == sdl) return k.key;
     }
   }
-  return false;
-}
-
-// Code page 437 from 80h to FFh, as Unicode code points.
-constexpr char32_t kCodePage437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80h
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90h
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0h
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0h
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0h
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0h
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0h
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0h
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-// The code page 437 character for a code point, or 0 when there is none
-// that a key could type (controls and DEL included).
-uint8_t ToCodePage437(char32_t c) {
-  if (c >= 0x20 && c < 0x7F) return static_cast<uint8_t>(c);
-  for (int i = 0; i < 128; ++i) {
-    if (kCodePage437High[i] == c) return static_cast<uint8_t>(0x80 + i);
-  }
-  return 0;
-}
-
-// Decodes one UTF-8 sequence at s; advances s. A malformed byte decodes as
-// U+FFFD and is skipped on its own.
-char32_t NextCodePoint(const unsigned char*& s) {
-  const unsigned char lead = *s++;
-  int extra = 0;
-  char32_t c = 0;
-  if (lead < 0x80) return lead;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    c = lead & 0x07;
-  } else {
-    return 0xFFFD;
-  }
-  for (int i = 0; i < extra; ++i) {
-    if ((*s & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (*s++ & 0x3F);
-  }
-  return c;
+  return Key::kOther;
 }
 
 }  // namespace
 
 KeyInput MapKeyDown(SDL_Keycode key, uint16_t mod) {
-  const bool ctrl = (mod & KMOD_CTRL) != 0;
-  const bool shift = (mod & KMOD_SHIFT) != 0;
-  if (ctrl && (key == SDLK_PAUSE || key == SDLK_SCROLLLOCK)) return {KeyInput::Kind::kBreak, 0};
-  if (ctrl && !(mod & KMOD_ALT) && key >= SDLK_a && key <= SDLK_z) {
-    return Char(static_cast<uint8_t>(key - SDLK_a + 1));
-  }
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return Char(ctrl ? 0x0A : 0x0D);
-    case SDLK_ESCAPE:
-      return Char(0x1B);
-    case SDLK_BACKSPACE:
-      return Char(ctrl ? 0x7F : 0x08);
-    case SDLK_TAB:
-      return shift ? Extended(0x0F) : Char(0x09);
-    default:
-      break;
-  }
-  KeyInput out;
-  if (FindScanCode(kFunctionKeys, std::size(kFunctionKeys), key, mod, out)) return out;
-  if (FindScanCode(kEditingKeys, std::size(kEditingKeys), key, mod, out)) return out;
-  if (!(mod & KMOD_NUM)) {
-    for (const auto& k : kKeypad) {
-      if (k.keypad == key) return MapKeyDown(k.editing, mod);
-    }
-  }
-  return Nothing();
-}
-
-size_t MapText(const char* utf8, uint8_t* out, size_t capacity) {
-  size_t n = 0;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8);
-  while (*s != 0 && n < capacity) {
-    const uint8_t ch = ToCodePage437(NextCodePoint(s));
-    if (ch != 0) out[n++] = ch;
-  }
-  return n;
+  keys::Modifiers mods;
+  mods.shift = (mod & KMOD_SHIFT) != 0;
+  mods.ctrl = (mod & KMOD_CTRL) != 0;
+  mods.alt = (mod & KMOD_ALT) != 0;
+  return keys::MapKey(ToKey(key, mod), mods);
 }
 
 }  // namespace desktop

@@ -1,5 +1,4 @@
-// Keys typed into the window as DOS console input, and where the frame goes
-// in the window.
+// SDL's keys as DOS console input, and where the frame goes in the window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,45 +102,6 @@ TEST_P(KeyDown, DeliversWhatDosDelivers) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDown, ::testing::ValuesIn(kKeys),
                          [](const auto& info) { return std::string(info.param.name); });
-
-struct TextCase {
-  const char* name;
-  const char* utf8;
-  std::vector<uint8_t> expected;
-};
-
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
-
-class Text : public ::testing::TestWithParam<TextCase> {};
-
-TEST_P(Text, IsCodePage437) {
-  const TextCase& c = GetParam();
-  uint8_t out[32];
-  const size_t n = MapText(c.utf8, out, sizeof out);
-  EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Chars, Text,
-    ::testing::Values(TextCase{"Letter", "a", {0x61}}, TextCase{"Capital", "Q", {0x51}},
-                      TextCase{"Space", " ", {0x20}}, TextCase{"Tilde", "~", {0x7E}},
-                      TextCase{"Several", "ab1", {0x61, 0x62, 0x31}},
-                      TextCase{"EAcute", "\xC3\xA9", {0x82}},
-                      TextCase{"CCedilla", "\xC3\x87", {0x80}},
-                      TextCase{"SharpS", "\xC3\x9F", {0xE1}},
-                      TextCase{"Pound", "\xC2\xA3", {0x9C}},
-                      TextCase{"Degree", "\xC2\xB0", {0xF8}},
-                      TextCase{"MixedWithMissing", "x\xE2\x82\xACy", {0x78, 0x79}},
-                      TextCase{"Euro", "\xE2\x82\xAC", {}},
-                      TextCase{"Delete", "\x7F", {}},
-                      TextCase{"BrokenSequence", "\xC3z", {0x7A}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Text, StopsAtCapacity) {
-  uint8_t out[2] = {0, 0};
-  EXPECT_EQ(MapText("abc", out, 2), 2u);
-  EXPECT_EQ(out[1], 'b');
-}
 
 TEST(View, DefaultSizeIsTheLargestWholeMultipleThatFits) {
   struct {
