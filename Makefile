@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 SECONDS ?= 60
 
-.PHONY: all build test deps run dos bench fuzz test-sanitize clean
+.PHONY: all build test deps run dos web web-serve bench fuzz test-sanitize clean
 
 all: build
 
@@ -16,7 +16,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds and runs every test.
-test: build
+test: build web
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -34,6 +34,24 @@ run: build
 # build/dos/PICSHOW.COM.
 dos: build
 	cmake --build $(BUILD) --target dos
+
+# build/web: the page, its script, its WebAssembly and the sample picture,
+# static files for any web server. Debian's emcc finds its JavaScript
+# modules through NODE_PATH when node is not Debian's own.
+web: export NODE_PATH := /usr/share/nodejs
+web: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target picshow-sample
+	emcmake cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release \
+	  -DPICSHOW_WEB_DIR=$(abspath $(BUILD))/web
+	cmake --build $(BUILD)/web-build -j $(JOBS)
+	$(BUILD)/picshow-sample $(BUILD)/web/sample.pcx
+
+# Serves build/web on this machine only.
+WEB_PORT ?= 8000
+web-serve: web
+	@echo "picshow: http://127.0.0.1:$(WEB_PORT)/"
+	cd $(BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
 # The benchmarks.
 bench: build

@@ -5,24 +5,27 @@
 #include "pc/runerror.h"
 
 // The first byte of the executable, from GNU ld: run-time-error places are
-// given relative to it, so they stay the same from run to run.
-extern "C" char __executable_start;
+// given relative to it, so they stay the same from run to run. WebAssembly
+// keeps its code outside memory and has no such symbol (weak: address 0);
+// the places a browser gives are offsets into the module's code already.
+extern "C" char __executable_start __attribute__((weak));
 
 namespace sim {
 namespace {
 
 thread_local Machine* current = nullptr;
 
-std::unique_ptr<Clock> MakeClock(bool real_time) {
-  if (real_time) return std::make_unique<RealClock>();
-  return std::make_unique<VirtualClock>();
+std::shared_ptr<Clock> MakeClock(const MachineOptions& options) {
+  if (options.clock) return options.clock;
+  if (options.real_time) return std::make_shared<RealClock>();
+  return std::make_shared<VirtualClock>();
 }
 
 }  // namespace
 
 Machine::Machine(const MachineOptions& options)
     : real_time_(options.real_time),
-      clock_(MakeClock(options.real_time)),
+      clock_(MakeClock(options)),
       vga_(*clock_, record_),
       bios_(vga_, record_),
       heap_(options.heap_bytes),
@@ -57,7 +60,10 @@ void Machine::Write(const char* text, size_t length) {
   if (output_sink_) output_sink_(text, length);
 }
 
-void Machine::Halt(uint8_t exit_code) { throw ProgramEnd{exit_code}; }
+void Machine::Halt(uint8_t exit_code) {
+  if (halt_hook_) halt_hook_(exit_code);
+  throw ProgramEnd{exit_code};
+}
 
 void Machine::RunError(uint8_t code, const void* place) {
   const uintptr_t offset = reinterpret_cast<uintptr_t>(place) -

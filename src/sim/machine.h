@@ -26,6 +26,10 @@ struct MachineOptions {
   std::string directory = ".";
   // The text screen at start: 25, 43 or 50 rows.
   int text_rows = 25;
+  // A real-time clock of the front-end's own, for a platform where a
+  // waiting thread cannot simply sleep (a browser tab gives the page its
+  // turn instead). Null: the machine makes its own clock.
+  std::shared_ptr<Clock> clock;
 };
 
 class Machine {
@@ -67,6 +71,12 @@ class Machine {
   // passes it on as it comes.
   void OnOutput(std::function<void(const char*, size_t)> sink) { output_sink_ = std::move(sink); }
 
+  // Called by the program's end with the exit code, before the machine
+  // unwinds out of the program. A front-end on a platform that cannot
+  // unwind through its own event loop (WebAssembly in a browser, built
+  // without exceptions) ends the program here itself and never returns.
+  void OnHalt(std::function<void(uint8_t exit_code)> hook) { halt_hook_ = std::move(hook); }
+
   // Called after every BIOS call: a front-end can follow mode changes.
   void OnBiosCall(std::function<void(const pc::Registers& in)> hook) { bios_hook_ = std::move(hook); }
   void NotifyBiosCall(const pc::Registers& in) {
@@ -75,7 +85,7 @@ class Machine {
 
  private:
   bool real_time_;
-  std::unique_ptr<Clock> clock_;
+  std::shared_ptr<Clock> clock_;
   Record record_;
   Vga vga_;
   Bios bios_;
@@ -85,6 +95,7 @@ class Machine {
   std::string output_;
   std::function<void(const char*, size_t)> output_sink_;
   std::function<void(const pc::Registers&)> bios_hook_;
+  std::function<void(uint8_t)> halt_hook_;
 };
 
 }  // namespace sim

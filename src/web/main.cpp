@@ -1,0 +1,181 @@
+// The show in a browser tab: picshow on the simulated PC in real time, with
+// the page's canvas as its VGA monitor and the page's keys as its keyboard
+// (page.js drives it).
+//
+// One thread runs everything. The program runs from main() until it waits
+// for the retrace; then the browser clock unwinds it and the page's event
+// loop runs: the page presents the newest screen at each animation frame
+// and hands keys over, through the exports below, while the program sleeps.
+//
+// The program's end cannot unwind as on a host: a C++ exception would have
+// to pass the Asyncify frames, so this build has none. The machine's halt
+// hook tells the page the exit code and leaves through exit(), which the
+// runtime turns into an unwind of the whole stack to the event loop.
+#include <emscripten.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "screen/screen.h"
+#include "show/show.h"
+#include "sim/machine.h"
+#include "web/browser_clock.h"
+#include "web/dom_keys.h"
+
+extern "C" void web_output(const uint8_t* text, size_t length);
+extern "C" void web_ended(int exit_code);
+
+namespace web {
+namespace {
+
+constexpr int kModShift = 1;
+constexpr int kModCtrl = 2;
+constexpr int kModAlt = 4;
+
+class Show {
+ public:
+  Show() : machine_(Options()) {
+    // Nobody reads the record, and a show of any length must run in flat
+    // memory.
+    machine_.record().Enable(false);
+  }
+
+  int Run();
+  bool Key(const char* key, const char* code, int mods);
+  bool Present();
+  const uint8_t* pixels() const { return pixels_.data(); }
+
+ private:
+  static sim::MachineOptions Options() {
+    sim::MachineOptions o;
+    o.real_time = true;
+    o.clock = std::make_shared<BrowserClock>();
+    return o;
+  }
+  void OnBiosCall(const pc::Registers& in);
+  void OnRetrace();
+  void Blank();
+
+  sim::Machine machine_;
+  bool showing_ = false;  // mode 13h is on the monitor
+  // The frame and the DAC at the latest retrace in mode 13h.
+  std::array<uint8_t, screen::kFrameBytes> frame_{};
+  std::array<uint8_t, screen::kDacBytes> dac_{};
+  uint64_t newest_ = 0;  // counts the screens taken
+  uint64_t shown_ = 0;
+  // RGBA, as the canvas's ImageData holds it.
+  std::array<uint8_t, screen::kFrameBytes * 4> pixels_{};
+};
+
+int Show::Run() {
+  machine_.OnOutput([](const char* text, size_t length) {
+    web_output(reinterpret_cast<const uint8_t*>(text), length);
+  });
+  machine_.OnBiosCall([this](const pc::Registers& in) { OnBiosCall(in); });
+  machine_.vga().OnRetrace([this](int64_t) { OnRetrace(); });
+  machine_.OnHalt([this](uint8_t exit_code) {
+    // After a break mode 13h stays: the monitor goes on showing the frame
+    // with the colours the DAC holds now.
+    if (showing_) OnRetrace();
+    web_ended(exit_code);
+    std::exit(exit_code);
+  });
+  const int code = machine_.Run(RunProgram);
+  web_ended(code);
+  return code;
+}
+
+void Show::OnBiosCall(const pc::Registers& in) {
+  if ((in.ax >> 8) != 0x00) return;  // only a mode set changes the monitor
+  const bool mode13h = machine_.bios().InMode13h();
+  if (showing_ && !mode13h) Blank();  // the text screen is the page's terminal
+  showing_ = mode13h;
+}
+
+void Show::OnRetrace() {
+  if (!showing_) return;
+  const uint8_t* frame = machine_.vga().frame();
+  std::copy(frame, frame + frame_.size(), frame_.begin());
+  dac_ = machine_.vga().DacLevels();
+  ++newest_;
+}
+
+void Show::Blank() {
+  frame_.fill(0);
+  dac_.fill(0);
+  ++newest_;
+}
+
+bool Show::Key(const char* key, const char* code, int mods) {
+  keys::Modifiers m;
+  m.shift = (mods & kModShift) != 0;
+  m.ctrl = (mods & kModCtrl) != 0;
+  m.alt = (mods & kModAlt) != 0;
+  const keys::KeyInput in = MapDomKey(key, code, m);
+  switch (in.kind) {
+    case keys::KeyInput::Kind::kChar:
+      machine_.console().Type(in.code);
+      return true;
+    case keys::KeyInput::Kind::kExtended:
+      machine_.console().TypeExtended(in.code);
+      return true;
+    case keys::KeyInput::Kind::kBreak:
+      machine_.console().CtrlBreak();
+      return true;
+    case keys::KeyInput::Kind::kNothing:
+      break;
+  }
+  return false;
+}
+
+bool Show::Present() {
+  if (newest_ == shown_) return false;
+  shown_ = newest_;
+  uint32_t colours[256];
+  screen::DacColours(dac_.data(), colours);
+  uint8_t* out = pixels_.data();
+  for (const uint8_t index : frame_) {
+    const uint32_t c = colours[index];
+    *out++ = static_cast<uint8_t>(c >> 16);
+    *out++ = static_cast<uint8_t>(c >> 8);
+    *out++ = static_cast<uint8_t>(c);
+    *out++ = static_cast<uint8_t>(c >> 24);
+  }
+  return true;
+}
+
+// Lives as long as the page keeps the module: the page presents from it
+// after the program has ended, when main's stack is gone.
+Show* show = nullptr;
+
+}  // namespace
+}  // namespace web
+
+extern "C" {
+
+// A keydown while the page has focus: KeyboardEvent.key and .code, and the
+// modifiers (1 Shift, 2 Ctrl, 4 Alt). True when the program gets something,
+// so that the page keeps the browser from acting on the key too.
+EMSCRIPTEN_KEEPALIVE int web_key(const char* key, const char* code, int mods) {
+  return web::show != nullptr && web::show->Key(key, code, mods) ? 1 : 0;
+}
+
+// At an animation frame: turns the newest screen into web_pixels() and
+// returns 1, or returns 0 when nothing changed since the last call.
+EMSCRIPTEN_KEEPALIVE int web_present() {
+  return web::show != nullptr && web::show->Present() ? 1 : 0;
+}
+
+// 320x200 RGBA pixels, top row first.
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_pixels() {
+  return web::show != nullptr ? web::show->pixels() : nullptr;
+}
+
+}  // extern "C"
+
+int main() {
+  web::show = new web::Show;
+  return web::show->Run();
+}

@@ -1,0 +1,154 @@
+// The page around the program: canvas#screen is the VGA monitor, #terminal
+// the PC's text screen. Each run is a module of its own, since the program
+// keeps its state in module variables: "Run again" and a new picture start
+// a fresh one.
+'use strict';
+(function () {
+  const kWidth = 320;
+  const kHeight = 200;
+  const kMachineFaultExit = 70;
+
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d');
+  const image = context.createImageData(kWidth, kHeight);
+  const terminal = document.getElementById('terminal');
+  const note = document.getElementById('note');
+  const fileInput = document.getElementById('picture-file');
+  const runAgain = document.getElementById('run-again');
+
+  let picture = null;  // the bytes of pics.d; null: there is no such file
+  let current = null;  // the run on the monitor
+  let firstFrame = true;
+
+  function blank() {
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, kWidth, kHeight);
+  }
+
+  // The program's standard output, as the text screen shows it.
+  function write(bytes) {
+    let text = '';
+    for (const b of bytes) {
+      if (b !== 13) text += String.fromCharCode(b);
+    }
+    terminal.textContent += text;
+  }
+
+  function end(run, code) {
+    if (run !== current || run.ended) return;
+    run.ended = true;
+    present();
+    write(new TextEncoder().encode('exit code ' + code + '\n'));
+    runAgain.hidden = false;
+  }
+
+  function stop() {
+    if (current === null) return;
+    current.options.stopped = true;  // its timer never wakes it again
+    current = null;
+  }
+
+  function start(bytes) {
+    stop();
+    terminal.textContent = '';
+    runAgain.hidden = true;
+    blank();
+    const run = { module: null, ended: false, options: null };
+    run.options = {
+      preRun: [(m) => { if (bytes !== null) m.FS.writeFile('/pics.d', bytes); }],
+      onProgramOutput: (text) => { if (run === current) write(text); },
+      onProgramEnd: (code) => end(run, code),
+      onAbort: (what) => {
+        if (run !== current) return;
+        write(new TextEncoder().encode('picshow: simulated PC: ' + what + '\n'));
+        end(run, kMachineFaultExit);
+      },
+    };
+    current = run;
+    Picshow(run.options).then((m) => { run.module = m; });
+    canvas.focus();
+  }
+
+  // The newest screen of the program, with the DAC of its retrace.
+  function present() {
+    const run = current;
+    if (run === null || run.module === null) return;
+    const m = run.module;
+    if (!m._web_present()) return;
+    const at = m._web_pixels();
+    image.data.set(m.HEAPU8.subarray(at, at + kWidth * kHeight * 4));
+    context.putImageData(image, 0, 0);
+    if (firstFrame) {
+      firstFrame = false;
+      performance.mark('picshow-first-frame');
+    }
+  }
+
+  function animate() {
+    present();
+    requestAnimationFrame(animate);
+  }
+
+  // Keys reach the program while the page has focus and the program runs.
+  document.addEventListener('keydown', (e) => {
+    const run = current;
+    if (run === null || run.module === null || run.ended || e.isComposing) return;
+    const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
+    const taken = run.module.ccall('web_key', 'number', ['string', 'string', 'number'],
+                                   [e.key, e.code, mods]);
+    if (taken) e.preventDefault();
+  });
+
+  async function fetchPicture(url) {
+    try {
+      const response = await fetch(url);
+      if (!response.ok) {
+        note.textContent = url + ': ' + response.status + ' ' + response.statusText;
+        return null;
+      }
+      return new Uint8Array(await response.arrayBuffer());
+    } catch (e) {
+      note.textContent = url + ': ' + e.message;
+      return null;
+    }
+  }
+
+  // A PCX starts with its manufacturer byte, 10.
+  function looksLikePcx(bytes) {
+    return bytes.length > 0 && bytes[0] === 10;
+  }
+
+  async function takeFile(file) {
+    note.textContent = '';
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    picture = bytes;
+    if (!looksLikePcx(bytes) && typeof convertImage === 'function') {
+      const converted = await convertImage(file);
+      if (converted !== null) picture = converted;
+    }
+    start(picture);
+  }
+
+  fileInput.addEventListener('change', () => {
+    if (fileInput.files.length > 0) takeFile(fileInput.files[0]);
+  });
+  document.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    document.body.classList.remove('dragging');
+    if (e.dataTransfer.files.length > 0) takeFile(e.dataTransfer.files[0]);
+  });
+  runAgain.addEventListener('click', () => start(picture));
+
+  blank();
+  requestAnimationFrame(animate);
+  const url = new URLSearchParams(location.search).get('picture') || 'sample.pcx';
+  fetchPicture(url).then((bytes) => {
+    picture = bytes;
+    start(picture);
+  });
+})();

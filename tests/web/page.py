@@ -1,0 +1,196 @@
+"""The page as people meet it: build/web served on 127.0.0.1 and opened in
+Debian's headless Chromium, with what the tests read of it (the canvas
+through toDataURL(), the terminal) and independent formulas for what it
+should show."""
+
+import base64
+import functools
+import http.server
+import io
+import os
+import shutil
+import tempfile
+import threading
+import time
+
+from PIL import Image
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+WIDTH = 320
+HEIGHT = 200
+RETRACE_HZ = 70.086
+
+
+class Server:
+    """build/web at /, and a directory of the test's own files at /fixtures/,
+    on a free port of 127.0.0.1."""
+
+    def __init__(self, web_dir, fixture_dir):
+        web_dir = os.path.abspath(web_dir)
+        fixture_dir = os.path.abspath(fixture_dir)
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                              '.wasm': 'application/wasm', '.js': 'text/javascript'}
+
+            def translate_path(self, path):
+                root, prefix = web_dir, '/'
+                if path.startswith('/fixtures/'):
+                    root, prefix = fixture_dir, '/fixtures/'
+                self.directory = root
+                return super().translate_path('/' + path[len(prefix):])
+
+            def log_message(self, *args):
+                pass
+
+        self._httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        self.port = self._httpd.server_address[1]
+        self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
+        self._thread.start()
+
+    def url(self, query=''):
+        return 'http://127.0.0.1:%d/%s' % (self.port, query)
+
+    def close(self):
+        self._httpd.shutdown()
+        self._httpd.server_close()
+
+
+def chromium_flags(user_data_dir):
+    flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+             '--disable-background-networking', '--disable-component-update',
+             '--disable-sync', '--user-data-dir=' + user_data_dir,
+             '--window-size=1024,768']
+    # Chromium's sandbox cannot start for root; it stays on for anyone else.
+    if os.geteuid() == 0:
+        flags.append('--no-sandbox')
+    return flags
+
+
+class Browser:
+    """One headless Chromium with a new empty profile."""
+
+    def __init__(self):
+        self._profile = tempfile.mkdtemp(prefix='picshow-chromium-')
+        options = webdriver.ChromeOptions()
+        options.binary_location = '/usr/bin/chromium'
+        for flag in chromium_flags(self._profile):
+            options.add_argument(flag)
+        self.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'),
+                                       options=options)
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self._profile, ignore_errors=True)
+
+    def open(self, url):
+        self.driver.get(url)
+
+    def shot(self):
+        """(page time in ms, RGBA bytes of the canvas through toDataURL())."""
+        t, data_url = self.driver.execute_script(
+            "return [performance.now(), document.getElementById('screen').toDataURL()];")
+        png = base64.b64decode(data_url.split(',', 1)[1])
+        picture = Image.open(io.BytesIO(png)).convert('RGBA')
+        assert picture.size == (WIDTH, HEIGHT), picture.size
+        return t, picture.tobytes()
+
+    def terminal(self):
+        return self.driver.find_element(By.ID, 'terminal').text
+
+    def wait_for(self, predicate, seconds, what):
+        deadline = time.monotonic() + seconds
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError('timed out waiting for ' + what)
+            time.sleep(0.02)
+
+    def wait_for_exit(self, seconds=10):
+        """The exit code that the terminal's last line gives."""
+        def code():
+            lines = self.terminal().splitlines()
+            if lines and lines[-1].startswith('exit code '):
+                return lines[-1]
+            return None
+        return int(self.wait_for(code, seconds, 'exit code').split()[-1])
+
+
+def level8(v):
+    return (v * 255 + 31) // 63
+
+
+@functools.lru_cache(maxsize=None)
+def gradient():
+    """The DAC after the fade-in: entry i is i, i/2, i/4, of which the DAC
+    keeps the low 6 bits, widened to 8 bits."""
+    return [(level8(i & 63), level8((i >> 1) & 63), level8((i >> 2) & 63)) for i in range(256)]
+
+
+def rotated(n):
+    """Entry 0 stays; entry k (1..255) shows entry 1 + (k - 1 + n) mod 255."""
+    g = gradient()
+    return [g[0]] + [g[1 + (k - 1 + n) % 255] for k in range(1, 256)]
+
+
+def find_rotation(rgba, indices):
+    """The n for which every pixel shows its index under the gradient rotated
+    n places, or None."""
+    g = gradient()
+    where = {c: i for i, c in enumerate(g) if i > 0}
+    for p, k in enumerate(indices):
+        if k == 0:
+            continue
+        c = tuple(rgba[4 * p:4 * p + 3])
+        if c not in where:
+            return None
+        n = (where[c] - k) % 255
+        break
+    else:
+        return None
+    palette = rotated(n)
+    for p, k in enumerate(indices):
+        if tuple(rgba[4 * p:4 * p + 3]) != palette[k] or rgba[4 * p + 3] != 255:
+            return None
+    return n
+
+
+def brightness(rgba):
+    return sum(rgba[i] + rgba[i + 1] + rgba[i + 2] for i in range(0, len(rgba), 4))
+
+
+def test_indices():
+    """Every index, 0 included, in runs of four pixels, every run and every
+    row different from its neighbours: a picture shown one pixel or one
+    rotation off is seen."""
+    return bytes(((x // 4) * 7 + y * 3) & 255 for y in range(HEIGHT) for x in range(WIDTH))
+
+
+def encode_pcx(indices, palette):
+    """A 320x200 256-colour PCX: header, run-length encoded rows, 12 and the
+    palette."""
+    header = bytearray(128)
+    header[0:4] = bytes([10, 5, 1, 8])
+    header[8:12] = (WIDTH - 1).to_bytes(2, 'little') + (HEIGHT - 1).to_bytes(2, 'little')
+    header[65] = 1
+    header[66:68] = WIDTH.to_bytes(2, 'little')
+    data = bytearray()
+    for y in range(HEIGHT):
+        row = indices[y * WIDTH:(y + 1) * WIDTH]
+        x = 0
+        while x < WIDTH:
+            run = 1
+            while x + run < WIDTH and run < 63 and row[x + run] == row[x]:
+                run += 1
+            if run > 1 or row[x] >= 0xC0:
+                data += bytes([0xC0 + run, row[x]])
+            else:
+                data.append(row[x])
+            x += run
+    return bytes(header) + bytes(data) + bytes([12]) + bytes(palette)
