@@ -194,3 +194,18 @@ def encode_pcx(indices, palette):
                 data.append(row[x])
             x += run
     return bytes(header) + bytes(data) + bytes([12]) + bytes(palette)
+
+
+def decode_pcx(data):
+    """The 64000 indices of a 320x200 PCX."""
+    out = bytearray()
+    i = 128
+    while len(out) < WIDTH * HEIGHT:
+        b = data[i]
+        i += 1
+        if b >= 0xC0:
+            out += bytes([data[i]]) * (b - 0xC0)
+            i += 1
+        else:
+            out.append(b)
+    return bytes(out[:WIDTH * HEIGHT])
