@@ -25,6 +25,9 @@ const uint16_t Write = 0x4000;
 const uint16_t SeekFromStart = 0x4200;
 const uint16_t SeekFromCurrent = 0x4201;
 const uint16_t SeekFromEnd = 0x4202;
+const uint16_t GetDeviceInformation = 0x4400;
+const uint16_t IsCharacterDevice = 0x0080;  // bit 7 of the device information
+const uint16_t AccessDenied = 5;
 const uint16_t EndProgram = 0x4C00;
 
 dos::Heap TheHeap;
@@ -175,6 +178,16 @@ uint16_t OpenFile(const char* name, FileHandle& handle) {
   const bool failed = dos::CallDos(r);
   dos_enter_unreal();
   if (failed) return r.ax;
+  // A name DOS resolves to a character device (a device driver's name, CON
+  // or NUL with any extension) opens too, but a device never ends or may
+  // wait forever: only a file on a disk is a picture.
+  dos::DosRegisters info = DosCall(GetDeviceInformation, r.ax);
+  if (!dos::CallDos(info) && (info.dx & IsCharacterDevice) != 0) {
+    dos::DosRegisters close = DosCall(Close, r.ax);
+    dos::CallDos(close);
+    dos_enter_unreal();
+    return AccessDenied;
+  }
   handle = r.ax;
   return 0;
 }

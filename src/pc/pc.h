@@ -59,6 +59,8 @@ typedef uint16_t FileHandle;
 
 // Opens an existing file by name for reading and writing. Returns 0 and
 // sets handle, or returns the system's error code and leaves handle alone.
+// Only a file opens: a name that leads to a device, a directory or a FIFO
+// gives access denied (5).
 // The only file step whose failure comes back as a value.
 uint16_t OpenFile(const char* name, FileHandle& handle);
 

@@ -142,6 +142,22 @@ TEST_P(LoadFailure, WritesTheLineAndEndsWithTheLoadResult) {
 INSTANTIATE_TEST_SUITE_P(DosBox, LoadFailure, ::testing::ValuesIn(LoadFailureCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A pics.d that DOS reports as a character device (IOCTL 4400h, bit 7):
+// the program closes it again and gives load result 1, as for any name that
+// is not a file. dosbox gives no device that name, so PROBE DEVICE makes
+// DOS's answer say so for every file a program opens; the key typed ahead
+// would end the show, should the program take the file for a picture.
+TEST(DosBoxDevice, PicsDReportedAsACharacterDeviceCannotBeOpened) {
+  DosBox box;
+  box.Put("pics.d", ShowPicture());
+  box.Setup("PROBE TYPE 3920");
+  box.Setup("PROBE DEVICE");
+  ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
+  EXPECT_EQ(box.Output(), FailureLine(1));
+  EXPECT_EQ(box.ExitCode(), 1);
+  EXPECT_EQ(box.State(), "mode=03 rows=24 keys=1") << "the picture was never shown";
+}
+
 // --- Run-time errors.
 
 TEST(DosBoxRunError, FileShorterThanItsHeaderIsError100AtTheLoadersRead) {

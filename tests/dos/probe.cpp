@@ -11,11 +11,43 @@
 //                       decimal and the keys waiting in the BIOS buffer
 //   PROBE FRAME         writes the 64000 bytes of the mode-13h frame at
 //                       A000:0000 as they are (redirect it to a file)
+//   PROBE DEVICE        stays resident with a hook on int 21h that answers
+//                       IOCTL 4400h for any handle from 5 up (the files a
+//                       program opens) with DX = 0080h: a character device.
+//                       dosbox cannot name a device pics.d, so this lets a
+//                       test see what the program does with one.
 // Exit code 0, or 1 for a command it does not know.
 #include "pc/pc.h"
 #include "show/show.h"
 
 extern "C" const uint8_t dos_psp[];
+extern "C" uint8_t __program_paragraphs[];
+
+// The hook of PROBE DEVICE. Every other call goes on to DOS's own handler.
+extern "C" uint16_t probe_dos_vector[2];  // offset, segment
+extern "C" void probe_int21();
+asm(R"(
+        .pushsection .text
+        .code16
+        .globl probe_int21
+probe_int21:
+        cmpw $0x4400, %ax
+        jne 1f
+        cmpw $5, %bx
+        jb 1f
+        movw $0x0080, %dx
+        movw %dx, %ax
+        clc
+        lretw $2
+1:      ljmpw *%cs:probe_dos_vector
+        .code16gcc
+        .popsection
+        .pushsection .data
+        .globl probe_dos_vector
+probe_dos_vector:
+        .word 0, 0
+        .popsection
+)");
 
 namespace {
 
@@ -116,6 +148,28 @@ char* Append(char* p, const char* text) {
   return p;
 }
 
+// Installs the hook and ends, keeping the program's memory (its stack
+// included) resident.
+[[noreturn]] void StayAsDevice() {
+  uint16_t segment, offset;
+  asm volatile(
+      "pushw %%es\n\t"
+      "int $0x21\n\t"
+      "movw %%es, %%dx\n\t"
+      "popw %%es"
+      : "=b"(offset), "=d"(segment)
+      : "a"(static_cast<uint16_t>(0x3521))
+      : "memory", "cc");
+  probe_dos_vector[0] = offset;
+  probe_dos_vector[1] = segment;
+  const uint16_t handler = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(probe_int21));
+  asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x2521)), "d"(handler) : "memory", "cc");
+  const uint16_t paragraphs =
+      static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__program_paragraphs));
+  asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x3100)), "d"(paragraphs) : "memory");
+  __builtin_unreachable();
+}
+
 void ReportState() {
   char line[40];
   char* p = Append(line, "mode=");
@@ -141,6 +195,8 @@ void RunProgram() {
     SetRows(Same(word, "43"));
   } else if (Same(word, "FRAME")) {
     pc::WriteOutput(reinterpret_cast<const char*>(pc::VideoFrame()), PictureSize);
+  } else if (Same(word, "DEVICE")) {
+    StayAsDevice();
   } else if (Same(word, "TYPE")) {
     while (NextWord(w, word, sizeof word)) TypeKey(ParseHex(word));
   } else {
