@@ -196,7 +196,7 @@ Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit) {
       [&](const Frame& f, int t) { return MergeLevels(f, p, t); }, tolerance);
   if (tolerance > 0) {
     c.note = "detail reduced to fit the show's 64000 bytes of compressed rows: neighbouring "
-             "pixels within " + std::to_string(tolerance) + " levels share one";
+             "pixels within " + std::to_string(tolerance) + (tolerance == 1 ? " level" : " levels") + " share one";
   }
   return c;
 }

@@ -9,12 +9,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "desktop/keymap.h"
 #include "desktop/window.h"
+#include "host/picture.h"
 #include "show/show.h"
 #include "sim/machine.h"
 
@@ -77,10 +79,12 @@ class TimingLog {
 
 class Desktop {
  public:
-  Desktop() : machine_(MachineOptions()) {
+  explicit Desktop(const std::string& picture_file)
+      : picture_file_(picture_file), machine_(MachineOptions()) {
     // Nobody reads the record of what the program did, and a show of any
     // length must run in flat memory.
     machine_.record().Enable(false);
+    if (!picture_file_.empty()) machine_.files().Stand(host::kPictureName, picture_file_);
   }
   int Run();
 
@@ -90,6 +94,9 @@ class Desktop {
     o.real_time = true;
     return o;
   }
+
+  // The show ended at its load-failure line.
+  bool LoadFailed() const;
 
   // Program thread.
   void RunProgramThread();
@@ -109,6 +116,7 @@ class Desktop {
   int WaitMs() const;
 
   TimingLog log_;
+  std::string picture_file_;
   sim::Machine machine_;
   Window window_;
   // SDL's event type that wakes the main loop; 0 until SDL is up.
@@ -153,7 +161,16 @@ int Desktop::Run() {
   window_.Close();
   SDL_Quit();
   std::fflush(stdout);
+  if (LoadFailed()) {
+    std::fprintf(stderr, "%s\n", host::LoadFailureHint("picshow", picture_file_).c_str());
+  }
   return exit_code_;
+}
+
+bool Desktop::LoadFailed() const {
+  const std::string& out = machine_.output();
+  return exit_code_ >= 1 && exit_code_ <= 3 &&
+         out.compare(0, std::strlen(LoadFailurePrefix), LoadFailurePrefix) == 0;
 }
 
 void Desktop::RunProgramThread() {
@@ -382,8 +399,8 @@ void Desktop::PresentNewest(bool redraw) {
 
 }  // namespace
 
-int RunDesktop() {
-  Desktop desktop;
+int RunDesktop(const std::string& picture_file) {
+  Desktop desktop(picture_file);
   return desktop.Run();
 }
 

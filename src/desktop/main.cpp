@@ -1,10 +1,58 @@
-// picshow: the show in a window on the desktop. Arguments are ignored.
+// picshow: the show in a window on the desktop.
+#include <cstdio>
+#include <string>
+
 #include "desktop/desktop.h"
+#include "host/info.h"
 #include "host/std_files.h"
 
-int main() {
+namespace {
+
+constexpr int kUsageExit = 64;
+
+constexpr const char kHelp[] =
+    "usage: picshow [FILE]\n"
+    "\n"
+    "Shows a 320x200 PCX picture with 256 colours in a window, as a VGA PC\n"
+    "showed it: the picture fades in under picshow's own colour gradient, the\n"
+    "colours cycle until a key is pressed, and the screen fades out. The\n"
+    "picture is pics.d in the current directory, or FILE. picshow-convert\n"
+    "makes one from any picture.\n"
+    "\n"
+    "Any key that types a character ends the show; Ctrl-C, Ctrl-Break or\n"
+    "closing the window ends it at once.\n"
+    "\n"
+    "Exit codes: 0 the show ended after a key; 1 the picture cannot be opened;\n"
+    "2 it is not a 256-colour PCX picture; 3 it is over the size limits; 255\n"
+    "Ctrl-C or Ctrl-Break; 69 no display; 64 a bad option; 70 a fault of the\n"
+    "simulated PC; 100, 203 and others a run-time error of the program.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
-  return desktop::RunDesktop();
+  const int info = host::AnswerInfoRequest(argc, argv, "picshow", kHelp);
+  if (info >= 0) return info;
+  std::string picture_file;
+  bool only_files = false;
+  int files = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!only_files && arg == "--") {
+      only_files = true;
+    } else if (!only_files && arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "picshow: %s: unknown option (picshow --help tells more)\n",
+                   arg.c_str());
+      return kUsageExit;
+    } else if (arg.empty() || ++files > 1) {
+      std::fprintf(stderr, "picshow: '%s': %s (picshow --help tells more)\n", arg.c_str(),
+                   arg.empty() ? "an empty file name" : "one picture at most");
+      return kUsageExit;
+    } else {
+      picture_file = arg;
+    }
+  }
+  return desktop::RunDesktop(picture_file);
 }
 
 // Under LeakSanitizer (the sanitizer build of the tests): a block that

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "host/info.h"
 #include "host/std_files.h"
 #include "record/dump_paths.h"
 #include "record/options.h"
@@ -18,6 +19,9 @@ constexpr char kPictureFile[] = "pics.d";
 
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
+  const std::string help = std::string(record::kUsage) + "\n" + record::kHelpIntro + record::kHelpExits;
+  const int info = host::AnswerInfoRequest(argc, argv, "picshow-record", help.c_str());
+  if (info >= 0) return info;
   std::string error;
   const std::optional<record::Options> options = record::ParseOptions(argc, argv, error);
   if (!options) {

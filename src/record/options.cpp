@@ -26,6 +26,7 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
   Options o;
   bool have_key = false;
   bool have_break = false;
+  bool only_files = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--loop") {
@@ -33,6 +34,18 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
       continue;
     }
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!only_files && name == "--") {
+      only_files = true;
+      continue;
+    }
+    if (only_files || name.empty() || name[0] != '-') {
+      if (name.empty() || !o.picture_file.empty()) {
+        error = name.empty() ? "an empty picture name" : "one picture at most, not '" + name + "'";
+        return std::nullopt;
+      }
+      o.picture_file = name;
+      continue;
+    }
     if (name != "--key-at" && name != "--break-at" && name != "--dac" && name != "--frame" &&
         name != "--rows" && name != "--heap" && name != "--trace" && name != "--video" &&
         name != "--scale") {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/picture.h"
 #include "record/reel.h"
 #include "record/video.h"
 #include "show/show.h"
@@ -74,6 +75,7 @@ int RunSession(const Options& options) {
   // The dumps are written as the run goes, so the record in memory is not
   // needed and a show of any length runs in flat memory.
   m.record().Enable(false);
+  if (!options.picture_file.empty()) m.files().Stand(host::kPictureName, options.picture_file);
 
   auto type_key = [&] {
     if (options.ctrl_c) {

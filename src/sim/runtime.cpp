@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,12 @@
 
 namespace sim {
 namespace {
+
+// DOS matches file names without regard to case.
+std::string UpperCase(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
 
 // DOS error codes.
 constexpr uint16_t kFileNotFound = 2;
@@ -108,8 +115,18 @@ uint32_t Heap::InUse() const {
   return total;
 }
 
+void Files::Stand(const std::string& name, std::string host_path) {
+  stand_ins_[UpperCase(name)] = std::move(host_path);
+}
+
+std::string Files::HostPath(const std::string& name) const {
+  const auto it = stand_ins_.find(UpperCase(name));
+  if (it != stand_ins_.end()) return it->second;
+  return directory_.empty() ? name : directory_ + "/" + name;
+}
+
 uint16_t Files::Open(const std::string& name, uint16_t& handle) {
-  const std::string path = directory_.empty() ? name : directory_ + "/" + name;
+  const std::string path = HostPath(name);
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return DosError(errno);
   // Only a regular file is a DOS file: a directory, a FIFO or a device

@@ -71,6 +71,11 @@ class Files {
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
+  // Makes an open of name (DOS's case-insensitive match) reach the host
+  // file at host_path instead of the directory's own: a file named on a
+  // front-end's command line stands for pics.d.
+  void Stand(const std::string& name, std::string host_path);
+
   // 0 and a handle, or a DOS error code.
   uint16_t Open(const std::string& name, uint16_t& handle);
   // 0, 100 for a short read, or a DOS error code.
@@ -95,7 +100,9 @@ class Files {
   void OnRead(std::function<void(int number)> hook) { read_hook_ = std::move(hook); }
 
  private:
+  std::string HostPath(const std::string& name) const;
   std::string directory_;
+  std::map<std::string, std::string> stand_ins_;  // upper-case DOS name -> host path
   std::map<uint16_t, int> fds_;
   uint16_t next_handle_ = 5;  // 0 to 4 are DOS's standard handles
   int fail_read_at_ = 0;

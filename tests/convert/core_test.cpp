@@ -117,7 +117,7 @@ TEST(ConvertCore, ReductionKeepsEveryPixelWithinTheLevelsItNames) {
     const Bytes shown = Shown(c);
     int tolerance = 0;
     std::smatch m;
-    if (std::regex_search(c.note, m, std::regex("within ([0-9]+) levels"))) {
+    if (std::regex_search(c.note, m, std::regex("within ([0-9]+) level"))) {
       tolerance = std::stoi(m[1]);
     }
     EXPECT_EQ(!c.note.empty(), k.reduced) << c.note;

@@ -331,7 +331,13 @@ TEST_F(Window, AFailedLoadOpensNoWindow) {
   // One line: the 17-character prefix, the message, CR LF.
   EXPECT_EQ(out.size(), 17 + std::string("cannot open file\r\n").size()) << out;
   EXPECT_EQ(out.substr(17), "cannot open file\r\n");
-  EXPECT_EQ(ReadText(dir_.File("err.txt")), "");
+  // And one hint on standard error: where the picture was looked for, and
+  // what makes one.
+  const std::string err = ReadText(dir_.File("err.txt"));
+  EXPECT_EQ(err.rfind("picshow: looked for the picture as pics.d in " + dir_.path() + "; ", 0), 0u)
+      << err;
+  EXPECT_NE(err.find(" picshow-convert "), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
   EXPECT_EQ(x.NewWindowsSoFar(), 0);
 }
 

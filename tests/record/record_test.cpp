@@ -325,7 +325,7 @@ TEST_P(BadOptionTest, UsageAndExit64) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BadOptionTest,
-    testing::Values(Args{"--bogus"}, Args{"extra"}, Args{"--key-at"}, Args{"--key-at", ""},
+    testing::Values(Args{"--bogus"}, Args{"one.pcx", "two.pcx"}, Args{""}, Args{"--key-at"}, Args{"--key-at", ""},
                     Args{"--key-at", "-1"}, Args{"--key-at", "x"}, Args{"--key-at", "12abc"},
                     Args{"--break-at", "+3"}, Args{"--key-at", "1", "--break-at", "2"},
                     Args{"--rows", "24"}, Args{"--rows", "50x"}, Args{"--heap", "-5"},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fixture/pcx_writer.h"
+#include "host/info.h"
 #include "host/std_files.h"
 
 namespace {
@@ -15,6 +16,20 @@ constexpr int kUsageExit = 64;
 constexpr int kWriteExit = 74;
 
 constexpr const char kUsage[] = "usage: picshow-sample [--pattern tunnel|rings|plasma] FILE\n";
+
+constexpr const char kHelp[] =
+    "usage: picshow-sample [--pattern tunnel|rings|plasma] FILE\n"
+    "\n"
+    "Writes picshow's sample picture to FILE: a 320x200 PCX with 256 colours\n"
+    "whose pixels are all palette indices 1 to 255, so that all of it takes part\n"
+    "in the colour cycling. picshow shows pics.d in the current directory, or\n"
+    "the FILE named on its command line.\n"
+    "\n"
+    "  --pattern P   tunnel (the default), rings or plasma\n"
+    "  --help        this text\n"
+    "  --version     the version\n"
+    "\n"
+    "Exit codes: 0 written; 64 a bad option; 74 FILE cannot be written.\n";
 
 bool ParsePattern(const std::string& name, fixture::Pattern& pattern) {
   if (name == "tunnel") {
@@ -39,6 +54,8 @@ fixture::Rgb Warm(int i) {
 
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
+  const int info = host::AnswerInfoRequest(argc, argv, "picshow-sample", kHelp);
+  if (info >= 0) return info;
   fixture::Pattern pattern = fixture::Pattern::kTunnel;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {

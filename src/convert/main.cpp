@@ -1,0 +1,57 @@
+// picshow-convert: any picture into a pics.d that the show loads.
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "convert/convert.h"
+#include "convert/files.h"
+#include "convert/options.h"
+#include "host/info.h"
+#include "host/std_files.h"
+
+namespace {
+
+convert::Converted Convert(const convert::Options& o, const convert::Decoded& d) {
+  if (o.map == convert::Map::kBrightness) {
+    return convert::FromRgba(d.rgba.data(), d.width, d.height, o.fit);
+  }
+  if (!d.indexed) {
+    throw convert::FileError{convert::kDataExit, o.input,
+                             "has no palette, so --map index has no indices to keep"};
+  }
+  return convert::FromIndexed(d.indices.data(), d.width, d.height, d.palette.data(), o.fit);
+}
+
+int Report(const std::string& file, const std::string& reason, int code) {
+  std::fprintf(stderr, "picshow-convert: %s: %s\n", file.c_str(), reason.c_str());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
+  const int info = host::AnswerInfoRequest(argc, argv, "picshow-convert", convert::kHelp);
+  if (info >= 0) return info;
+  std::string error;
+  const std::optional<convert::Options> options = convert::ParseOptions(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "picshow-convert: %s (picshow-convert --help tells more)\n",
+                 error.c_str());
+    return convert::kUsageExit;
+  }
+  try {
+    const convert::Input input = convert::ReadInput(options->input);
+    convert::RefuseSameFile(input, options->output);
+    const convert::Converted converted =
+        Convert(*options, convert::DecodePicture(input, options->input));
+    convert::WriteOutput(options->output, converted.pcx);
+    if (!converted.note.empty()) Report(options->output, converted.note, 0);
+    return 0;
+  } catch (const convert::FileError& e) {
+    return Report(e.file, e.reason, e.exit_code);
+  } catch (const std::exception& e) {
+    return Report(options->input, e.what(), convert::kSoftwareExit);
+  }
+}

@@ -1,0 +1,34 @@
+#include "host/info.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+namespace {
+
+constexpr int kOutputFailedExit = 74;
+
+bool Asks(int argc, const char* const* argv, const char* option) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], option) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* Version() { return PICSHOW_VERSION; }
+
+int AnswerInfoRequest(int argc, const char* const* argv, const char* name, const char* help) {
+  if (Asks(argc, argv, "--help")) {
+    std::fputs(help, stdout);
+  } else if (Asks(argc, argv, "--version")) {
+    std::printf("%s %s\n", name, Version());
+  } else {
+    return -1;
+  }
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kOutputFailedExit;
+}
+
+}  // namespace host
