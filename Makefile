@@ -25,11 +25,16 @@ test-sanitize: deps
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -LE dosbox
 
-# The show in a window, on the project's own sample picture.
-run: build
-	mkdir -p $(BUILD)/run
-	$(BUILD)/picshow-sample $(BUILD)/run/pics.d
-	cd $(BUILD)/run && $(abspath $(BUILD))/picshow
+# The show in a window, on the project's own sample picture. Builds only the
+# show and the sample maker; the build's chatter goes to a log, shown only
+# when the build fails.
+run: deps
+	@mkdir -p $(BUILD)/run
+	@{ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
+	  cmake --build $(BUILD) -j $(JOBS) --target picshow picshow-sample; } \
+	  > $(BUILD)/run/build.log 2>&1 || { cat $(BUILD)/run/build.log; exit 1; }
+	@$(BUILD)/picshow-sample $(BUILD)/run/pics.d
+	@cd $(BUILD)/run && $(abspath $(BUILD))/picshow
 
 # build/dos/PICSHOW.COM.
 dos: build

@@ -114,11 +114,7 @@ Converted FitToLoader(const Frame& frame, const uint8_t* palette, int last_step,
     if (CompressedSize(reduced.data()) > kMaxCompressed) continue;
     Converted c;
     c.pcx = EncodePcx(reduced.data(), palette);
-    const Check check = LoadsAsFrame(c.pcx, reduced.data());
-    if (check == Check::kLoads) return c;
-    if (check == Check::kCannotRun) {
-      throw std::runtime_error("cannot write the temporary file for the load test");
-    }
+    if (LoadsAsFrame(c.pcx, reduced.data())) return c;
   }
   throw std::runtime_error("the show's loader refuses every reduction of the picture");
 }

@@ -28,9 +28,8 @@ struct Converted {
 // frame in the shape a VGA monitor gives it, pixels 1.2 times as tall as
 // wide; a picture of exactly 320x200 is a mode-13h screen already and is
 // kept pixel for pixel. The file's palette is the show's gradient at 8
-// bits. width and height must be 1 or more. Throws std::runtime_error when
-// the load test cannot run (no temporary directory for it) or memory runs
-// out.
+// bits. width and height must be 1 or more. Throws std::runtime_error
+// should memory run out or the show's loader refuse the file.
 Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit);
 
 // An indexed picture: width*height palette indices, top row first, and its

@@ -1,11 +1,6 @@
 #include "convert/pcx_file.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <string>
 
 #include "pc/pc.h"
 #include "pcx/pcx.h"
@@ -19,6 +14,8 @@ constexpr int kHeight = 200;
 constexpr uint8_t kRunFlag = 0xC0;
 constexpr int kLongestRun = 63;
 constexpr int kPaletteBytes = 768;
+// The name the program opens.
+constexpr char kPictureName[] = "pics.d";
 
 void Put16(std::vector<uint8_t>& out, size_t at, uint16_t value) {
   out[at] = static_cast<uint8_t>(value & 0xFF);
@@ -57,45 +54,6 @@ void EachItem(const uint8_t* row, Emit&& emit) {
 
 size_t ItemBytes(int count, uint8_t value) { return count == 1 && value < kRunFlag ? 1 : 2; }
 
-// A directory of its own under TMPDIR (or /tmp), removed with its one file.
-class ScratchDir {
- public:
-  ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/picshow-convert.XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    if (path_.empty()) return;
-    unlink(File().c_str());
-    rmdir(path_.c_str());
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  bool ok() const { return !path_.empty(); }
-  const std::string& path() const { return path_; }
-  std::string File() const { return path_ + "/pics.d"; }
-
- private:
-  std::string path_;
-};
-
-bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return close(fd) == 0;
-}
-
 }  // namespace
 
 size_t CompressedSize(const uint8_t* frame) {
@@ -119,27 +77,24 @@ std::vector<uint8_t> EncodePcx(const uint8_t* frame, const uint8_t* palette) {
   return out;
 }
 
-Check LoadsAsFrame(const std::vector<uint8_t>& file, const uint8_t* frame) {
-  ScratchDir dir;
-  if (!dir.ok() || !WriteAll(dir.File(), file)) return Check::kCannotRun;
-  sim::MachineOptions options;
-  options.directory = dir.path();
-  sim::Machine machine(options);
+bool LoadsAsFrame(const std::vector<uint8_t>& file, const uint8_t* frame) {
+  sim::Machine machine;
   machine.record().Enable(false);
+  machine.files().Hold(kPictureName, file);
   bool same = false;
   int result = -1;
   try {
     machine.Run([&] {
       auto* picture = static_cast<Picture*>(pc::AllocateBlock(PictureSize));
       Palette colors;
-      result = LoadPcx("pics.d", *picture, colors);
+      result = LoadPcx(kPictureName, *picture, colors);
       same = std::memcmp(picture->Pixels, frame, PictureSize) == 0;
       pc::ReleaseBlock(picture, PictureSize);
     });
   } catch (const sim::Fault&) {
-    return Check::kRefused;
+    return false;
   }
-  return result == 0 && same && machine.output().empty() ? Check::kLoads : Check::kRefused;
+  return result == 0 && same && machine.output().empty();
 }
 
 }  // namespace convert

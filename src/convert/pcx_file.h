@@ -19,14 +19,11 @@ size_t CompressedSize(const uint8_t* frame);
 // C0h or more escaped as C1h and the byte), marker 12 and the palette.
 std::vector<uint8_t> EncodePcx(const uint8_t* frame, const uint8_t* palette);
 
-enum class Check { kLoads, kRefused, kCannotRun };
-
 // Runs the program's own LoadPcx on file, as pics.d on a simulated PC with
 // the memory that DOS gives the program and the picture buffer already
-// allocated, as the show does. kLoads when the load gives 0 and the picture
-// it decoded is frame, byte for byte; kCannotRun when the file cannot be
-// put where the simulated PC reads it. Works in a private temporary
-// directory (under TMPDIR, else /tmp) that it removes again.
-Check LoadsAsFrame(const std::vector<uint8_t>& file, const uint8_t* frame);
+// allocated, as the show does. True when the load gives 0 and the picture
+// it decoded is frame, byte for byte. The file is held in the simulated
+// PC's memory; nothing is written to disk.
+bool LoadsAsFrame(const std::vector<uint8_t>& file, const uint8_t* frame);
 
 }  // namespace convert

@@ -45,10 +45,11 @@ inline constexpr const char* kHelpIntro =
     "on.\n";
 inline constexpr const char* kHelpExits =
     "\n"
-    "Exit codes: the program's own (0 after the key; 1 the picture cannot be\n"
-    "opened; 2 not a 256-colour PCX picture; 3 over the size limits; 255 Ctrl-C;\n"
-    "100, 203 and others a run-time error); 64 a bad option; 70 a misuse of the\n"
-    "simulated PC; 74 a dump file cannot be written.\n";
+    "Exit codes: 0 the show ended after the key; 1 the picture cannot be opened;\n"
+    "2 it is not a 256-colour PCX picture; 3 it is over the size limits; 255\n"
+    "Ctrl-C; 100, 203 and others a run-time error of the program;\n"
+    "64 a bad option; 70 a misuse of the simulated PC; 74 a dump file cannot be\n"
+    "written.\n";
 
 struct Options {
   int64_t key_at = 320;

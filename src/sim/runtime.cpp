@@ -119,6 +119,10 @@ void Files::Stand(const std::string& name, std::string host_path) {
   stand_ins_[UpperCase(name)] = std::move(host_path);
 }
 
+void Files::Hold(const std::string& name, std::vector<uint8_t> bytes) {
+  held_[UpperCase(name)] = std::move(bytes);
+}
+
 std::string Files::HostPath(const std::string& name) const {
   const auto it = stand_ins_.find(UpperCase(name));
   if (it != stand_ins_.end()) return it->second;
@@ -126,6 +130,12 @@ std::string Files::HostPath(const std::string& name) const {
 }
 
 uint16_t Files::Open(const std::string& name, uint16_t& handle) {
+  const auto held = held_.find(UpperCase(name));
+  if (held != held_.end()) {
+    handle = next_handle_++;
+    held_open_[handle] = HeldFile{&held->second, 0};
+    return 0;
+  }
   const std::string path = HostPath(name);
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return DosError(errno);
@@ -152,12 +162,22 @@ uint16_t Files::Open(const std::string& name, uint16_t& handle) {
   return 0;
 }
 
+uint16_t Files::ReadHeld(HeldFile& file, uint8_t* buffer, uint16_t count) {
+  const size_t left = file.bytes->size() - file.position;
+  const size_t got = std::min<size_t>(count, left);
+  std::copy_n(file.bytes->data() + file.position, got, buffer);
+  file.position += got;
+  return got == count ? 0 : kShortRead;
+}
+
 uint16_t Files::Read(uint16_t handle, void* buffer, uint16_t count) {
+  auto held = held_open_.find(handle);
   auto it = fds_.find(handle);
-  if (it == fds_.end()) return kInvalidHandle;
+  if (held == held_open_.end() && it == fds_.end()) return kInvalidHandle;
   if (read_hook_) read_hook_(++reads_);
   if (fail_read_at_ > 0 && --fail_read_at_ == 0) return fail_read_code_;
   auto* p = static_cast<uint8_t*>(buffer);
+  if (held != held_open_.end()) return ReadHeld(held->second, p, count);
   size_t got = 0;
   while (got < count) {
     const ssize_t n = read(it->second, p + got, count - got);
@@ -172,6 +192,11 @@ uint16_t Files::Read(uint16_t handle, void* buffer, uint16_t count) {
 }
 
 uint16_t Files::Size(uint16_t handle, uint32_t& size) {
+  const auto held = held_open_.find(handle);
+  if (held != held_open_.end()) {
+    size = static_cast<uint32_t>(std::min<size_t>(held->second.bytes->size(), 0xFFFFFFFFu));
+    return 0;
+  }
   auto it = fds_.find(handle);
   if (it == fds_.end()) return kInvalidHandle;
   struct stat st;
@@ -183,9 +208,11 @@ uint16_t Files::Size(uint16_t handle, uint32_t& size) {
 
 uint16_t Files::Close(uint16_t handle) {
   auto it = fds_.find(handle);
-  if (it == fds_.end()) return kInvalidHandle;
-  close(it->second);
-  fds_.erase(it);
+  if (held_open_.erase(handle) == 0) {
+    if (it == fds_.end()) return kInvalidHandle;
+    close(it->second);
+    fds_.erase(it);
+  }
   if (fail_close_code_ != 0) return std::exchange(fail_close_code_, 0);
   return 0;
 }
@@ -193,6 +220,7 @@ uint16_t Files::Close(uint16_t handle) {
 void Files::CloseAll() {
   for (auto& [handle, fd] : fds_) close(fd);
   fds_.clear();
+  held_open_.clear();
 }
 
 }  // namespace sim

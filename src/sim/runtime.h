@@ -75,6 +75,9 @@ class Files {
   // file at host_path instead of the directory's own: a file named on a
   // front-end's command line stands for pics.d.
   void Stand(const std::string& name, std::string host_path);
+  // Makes an open of name reach bytes held in memory instead of any host
+  // file: a file that a host program made but never wrote anywhere.
+  void Hold(const std::string& name, std::vector<uint8_t> bytes);
 
   // 0 and a handle, or a DOS error code.
   uint16_t Open(const std::string& name, uint16_t& handle);
@@ -84,7 +87,7 @@ class Files {
   uint16_t Size(uint16_t handle, uint32_t& size);
   uint16_t Close(uint16_t handle);
   void CloseAll();
-  size_t open_files() const { return fds_.size(); }
+  size_t open_files() const { return fds_.size() + held_open_.size(); }
 
   // Makes the n-th read from now (1 = the next) fail with code, as a disk
   // error would.
@@ -103,6 +106,13 @@ class Files {
   std::string HostPath(const std::string& name) const;
   std::string directory_;
   std::map<std::string, std::string> stand_ins_;  // upper-case DOS name -> host path
+  std::map<std::string, std::vector<uint8_t>> held_;  // upper-case DOS name -> bytes
+  struct HeldFile {
+    const std::vector<uint8_t>* bytes;
+    size_t position;
+  };
+  uint16_t ReadHeld(HeldFile& file, uint8_t* buffer, uint16_t count);
+  std::map<uint16_t, HeldFile> held_open_;
   std::map<uint16_t, int> fds_;
   uint16_t next_handle_ = 5;  // 0 to 4 are DOS's standard handles
   int fail_read_at_ = 0;

@@ -118,13 +118,15 @@ class Window : public ::testing::Test {
     dir_.Write("pics.d", fixture::PicturePcx(TestPixels(), fixture::GreyPalette()));
   }
 
-  // build/picshow in the test's directory on the private display.
-  void Start(std::vector<EnvChange> env = {}) {
+  // build/picshow in the test's directory on the private display, with
+  // args on its command line.
+  void Start(std::vector<EnvChange> env = {}, const std::vector<std::string>& args = {}) {
     env.push_back({"DISPLAY", x_->display()});
     env.push_back({"SDL_VIDEODRIVER", std::nullopt});
     env.push_back({"WAYLAND_DISPLAY", std::nullopt});
-    program_.emplace(std::vector<std::string>{PICSHOW_DESKTOP}, dir_.path(), env,
-                     dir_.File("out.txt"), dir_.File("err.txt"));
+    std::vector<std::string> argv = {PICSHOW_DESKTOP};
+    argv.insert(argv.end(), args.begin(), args.end());
+    program_.emplace(argv, dir_.path(), env, dir_.File("out.txt"), dir_.File("err.txt"));
   }
 
   // Waits for the window; fails the test if none comes.
@@ -220,6 +222,21 @@ INSTANTIATE_TEST_SUITE_P(Ways, Presenting, ::testing::Values("", "opengl", "soft
                          [](const auto& info) {
                            return std::string(*info.param ? info.param : "surface");
                          });
+
+// A picture named on the command line stands for pics.d: the window shows
+// it, though the directory's own pics.d is another picture.
+TEST_F(Window, ShowsThePictureNamedOnTheCommandLine) {
+  support::TempDir elsewhere;
+  elsewhere.Write("mine.pcx", fixture::PicturePcx(TestPixels(), fixture::GreyPalette()));
+  dir_.Write("pics.d", fixture::PicturePcx(fixture::PatternPixels(fixture::Pattern::kTunnel),
+                                           fixture::GreyPalette()));
+  Start({}, {elsewhere.File("mine.pcx")});
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(CyclingRotation(window));
+  Key(window, "space");
+  ExpectEnd(0);
+}
 
 TEST_F(Window, KeepsItsProportionsWithBarsWhenResized) {
   Start();

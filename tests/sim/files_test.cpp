@@ -62,4 +62,42 @@ TEST(SimFiles, AFileWithoutWritePermissionDoesNotOpen) {
   }
 }
 
+// What an open of a name reaches: the directory's file, a host file that
+// stands for it, or bytes held in memory, whatever the case of the name.
+TEST(SimFiles, StandInsAndHeldFilesTakeThePlaceOfTheDirectorysFile) {
+  support::TempDir dir, elsewhere;
+  dir.Write("pics.d", std::vector<uint8_t>(10, 1));
+  elsewhere.Write("mine.pcx", std::vector<uint8_t>(20, 2));
+  struct Case {
+    const char* name;
+    const char* stand_in;  // or null
+    bool held;
+    uint8_t byte;
+    uint32_t size;
+  };
+  for (const Case& k : {Case{"pics.d", nullptr, false, 1, 10}, Case{"PICS.D", "mine", false, 2, 20},
+                        Case{"pics.d", "mine", true, 3, 30}, Case{"Pics.D", nullptr, true, 3, 30}}) {
+    SCOPED_TRACE(std::string(k.name) + (k.stand_in ? " stand-in" : "") + (k.held ? " held" : ""));
+    sim::Files files(dir.path());
+    if (k.stand_in != nullptr) files.Stand("pics.d", elsewhere.File("mine.pcx"));
+    if (k.held) files.Hold("pics.d", std::vector<uint8_t>(30, 3));
+    uint16_t handle = 0;
+    ASSERT_EQ(files.Open(k.name, handle), 0);
+    uint32_t size = 0;
+    EXPECT_EQ(files.Size(handle, size), 0);
+    EXPECT_EQ(size, k.size);
+    std::vector<uint8_t> got(k.size + 1, 0);
+    EXPECT_EQ(files.Read(handle, got.data(), 4), 0);
+    EXPECT_EQ(got[0], k.byte);
+    EXPECT_EQ(got[3], k.byte);
+    // The rest and one more: a short read.
+    EXPECT_EQ(files.Read(handle, got.data(), static_cast<uint16_t>(k.size - 3)), 100);
+    EXPECT_EQ(files.open_files(), 1u);
+    EXPECT_EQ(files.Close(handle), 0);
+    EXPECT_EQ(files.Close(handle), 6) << "closed once only";
+    EXPECT_EQ(files.open_files(), 0u);
+    EXPECT_EQ(files.Open("other.d", handle), 2) << "other names still reach the directory";
+  }
+}
+
 }  // namespace

@@ -1,0 +1,300 @@
+// picshow-convert as a user runs it, on pictures that the tests make
+// themselves (with ImageMagick's convert, or SDL_image for exact palettes),
+// and the show's own view of what it wrote: picshow-record PICTURE loads the
+// file and dumps the frame that the show put on the screen.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixture/pcx_writer.h"
+#include "support/child.h"
+#include "support/file_state.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Args = std::vector<std::string>;
+constexpr int kW = 320;
+constexpr int kH = 200;
+
+class Converter : public testing::Test {
+ protected:
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+  support::Outcome Convert(const Args& args) const {
+    Args argv = {PICSHOW_CONVERT};
+    argv.insert(argv.end(), args.begin(), args.end());
+    support::ChildOptions o;
+    o.directory = dir_.path();
+    return support::Run(argv, o, 120);
+  }
+
+  // ImageMagick's convert with args, in the test's directory.
+  void Magick(const Args& args) const {
+    Args argv = {"convert"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    support::ChildOptions o;
+    o.directory = dir_.path();
+    const support::Outcome r = support::Run(argv, o, 120);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+
+  // The frame that the show puts on the screen for picture, or empty when
+  // the show does not get that far.
+  Bytes ShownFrame(const std::string& picture) const {
+    support::TempDir elsewhere;  // no pics.d there: only PICTURE can load
+    support::ChildOptions o;
+    o.directory = elsewhere.path();
+    const support::Outcome r = support::Run(
+        {PICSHOW_RECORD, "--key-at", "1", "--frame", "frame.bin", picture}, o, 60);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    if (r.exit_code != 0) return {};
+    return support::ReadBytes(elsewhere.File("frame.bin"));
+  }
+
+  // Every file of the directory but those named.
+  std::vector<std::string> OtherFiles(const std::vector<std::string>& known) const {
+    std::vector<std::string> other;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string name = e.path().filename();
+      if (std::find(known.begin(), known.end(), name) == known.end()) other.push_back(name);
+    }
+    return other;
+  }
+
+  support::TempDir dir_;
+};
+
+uint8_t At(const Bytes& frame, int x, int y) { return frame[y * kW + x]; }
+
+Bytes PaletteOf(const Bytes& pcx) { return Bytes(pcx.end() - 768, pcx.end()); }
+
+// One line on standard error, "picshow-convert: FILE: reason".
+void ExpectOneLine(const std::string& err, const std::string& file) {
+  EXPECT_EQ(err.rfind("picshow-convert: " + file + ": ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.back(), '\n') << err;
+}
+
+// Each format that users have, made from a 4:3 picture dark on the left
+// and bright on the right: it fills the screen, brighter to the right.
+TEST_F(Converter, EachFormatFillsTheScreenDarkToBright) {
+  Magick({"-size", "200x64", "gradient:black-white", "-rotate", "-90", "-resize", "64x48!",
+          "gradient.png"});
+  for (const char* ext : {"png", "jpg", "gif", "bmp", "tga", "pcx"}) {
+    SCOPED_TRACE(ext);
+    const std::string input = std::string("picture.") + ext;
+    Magick({"gradient.png", input});
+    std::filesystem::remove(File("pics.d"));
+    const support::Outcome r = Convert({input});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const Bytes frame = ShownFrame(File("pics.d"));
+    ASSERT_EQ(frame.size(), 64000u);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), 0) << "a 4:3 picture has no bands";
+    for (int y : {0, 100, 199}) {
+      EXPECT_LT(At(frame, 2, y), 24) << y;
+      EXPECT_GT(At(frame, 317, y), 232) << y;
+      for (int x = 8; x < kW; x += 8) ASSERT_GE(At(frame, x, y) + 2, At(frame, x - 8, y));
+    }
+  }
+}
+
+// A noisy photo would pass the loader's 64000 bytes as it is: it comes out
+// as a file that the show loads, and one line says that detail was reduced.
+TEST_F(Converter, NoisyPhotoLoadsAndOneLineSaysDetailWasReduced) {
+  Magick({"-seed", "7", "-size", "640x480", "plasma:fractal", "-attenuate", "4", "+noise",
+          "Gaussian", "-quality", "92", "photo.jpg"});
+  const support::Outcome r = Convert({"photo.jpg", "shown.pcx"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  ExpectOneLine(r.err, "shown.pcx");
+  EXPECT_NE(r.err.find("detail reduced"), std::string::npos) << r.err;
+  EXPECT_LE(std::filesystem::file_size(File("shown.pcx")), 64897u);
+  const Bytes frame = ShownFrame(File("shown.pcx"));
+  ASSERT_EQ(frame.size(), 64000u);
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), 0);
+}
+
+// A 2:1 picture is fitted inside and centred, with bands of index 0 above
+// and below; --fill fills the screen with its middle.
+TEST_F(Converter, WidePictureCentredWithBandsOrFilled) {
+  Magick({"-size", "400x200", "xc:white", "wide.png"});
+  struct Case {
+    Args options;
+    int first_row, last_row;
+  };
+  // 400x200 is 320x160 of the screen's 320x240 shape: 133 of its 200 rows.
+  for (const Case& k : {Case{{}, 33, 165}, Case{{"--fill"}, 0, 199}}) {
+    Args args = k.options;
+    args.insert(args.end(), {"wide.png", "wide.pcx"});
+    const support::Outcome r = Convert(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Bytes frame = ShownFrame(File("wide.pcx"));
+    ASSERT_EQ(frame.size(), 64000u);
+    for (int y = 0; y < kH; ++y) {
+      const uint8_t want = y >= k.first_row && y <= k.last_row ? 255 : 0;
+      for (int x = 0; x < kW; ++x) ASSERT_EQ(At(frame, x, y), want) << x << "," << y;
+    }
+  }
+}
+
+// Palette pictures written here, index by index.
+struct Indexed {
+  Bytes indices;
+  Bytes palette;
+};
+
+Indexed Art() {
+  Indexed a;
+  a.indices = fixture::PatternPixels(fixture::Pattern::kRings);
+  for (int i = 0; i < kW; ++i) a.indices[i] = static_cast<uint8_t>(i);  // every index once
+  for (int i = 0; i < 256; ++i) {
+    a.palette.insert(a.palette.end(), {static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3),
+                                       static_cast<uint8_t>(i ^ 0x5A)});
+  }
+  return a;
+}
+
+bool SaveWithSdl(const Indexed& a, const std::string& path, bool png) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 8, SDL_PIXELFORMAT_INDEX8);
+  if (s == nullptr) return false;
+  SDL_Color colours[256];
+  for (int i = 0; i < 256; ++i) {
+    colours[i] = {a.palette[3 * i], a.palette[3 * i + 1], a.palette[3 * i + 2], 255};
+  }
+  SDL_SetPaletteColors(s->format->palette, colours, 0, 256);
+  for (int y = 0; y < kH; ++y) {
+    std::copy_n(&a.indices[y * kW], kW, static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+  }
+  const int failed = png ? IMG_SavePNG(s, path.c_str()) : SDL_SaveBMP(s, path.c_str());
+  SDL_FreeSurface(s);
+  return failed == 0;
+}
+
+// --map index keeps each pixel's index and the picture's own palette.
+TEST_F(Converter, MapIndexKeepsIndicesAndPalette) {
+  const Indexed art = Art();
+  ASSERT_TRUE(fixture::WriteFile(File("art.pcx"), fixture::PicturePcx(art.indices, art.palette)));
+  ASSERT_TRUE(SaveWithSdl(art, File("art.png"), true)) << SDL_GetError();
+  ASSERT_TRUE(SaveWithSdl(art, File("art.bmp"), false)) << SDL_GetError();
+  for (const char* input : {"art.pcx", "art.png", "art.bmp"}) {
+    SCOPED_TRACE(input);
+    const support::Outcome r = Convert({"--map", "index", input, "out.pcx"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(ShownFrame(File("out.pcx")), art.indices);
+    EXPECT_EQ(PaletteOf(support::ReadBytes(File("out.pcx"))), art.palette);
+  }
+  // The same picture by brightness: the gradient's palette instead.
+  ASSERT_EQ(Convert({"art.png", "bright.pcx"}).exit_code, 0);
+  const Bytes palette = PaletteOf(support::ReadBytes(File("bright.pcx")));
+  EXPECT_EQ(Bytes(palette.end() - 3, palette.end()), Bytes({255, 255, 255}));
+  EXPECT_EQ(Bytes(palette.begin() + 3, palette.begin() + 6), Bytes({4, 0, 0}));
+}
+
+// Every error: its code, one line naming the file, nothing on standard
+// output, and no file left behind, temporary or not.
+TEST_F(Converter, ErrorsHaveTheirCodeAndLeaveNoFile) {
+  Magick({"-size", "40x30", "xc:gray", "grey.jpg"});
+  ASSERT_TRUE(fixture::WriteFile(File("notes.txt"), Bytes{'h', 'e', 'l', 'l', 'o', '\n'}));
+  ASSERT_TRUE(fixture::WriteFile(File("empty.png"), {}));
+  ASSERT_EQ(mkfifo(File("fifo").c_str(), 0644), 0);
+  std::filesystem::create_directory(File("folder"));
+  ASSERT_EQ(link(File("grey.jpg").c_str(), File("hard.jpg").c_str()), 0);
+  std::filesystem::create_symlink("grey.jpg", File("soft.jpg"));
+  const std::vector<std::string> present = {"grey.jpg", "notes.txt", "empty.png", "fifo",
+                                            "folder",   "hard.jpg",  "soft.jpg"};
+  struct Case {
+    Args args;
+    int code;
+    std::string named;  // the file (or option) that the line names
+  };
+  const Case cases[] = {
+      {{"--bogus", "grey.jpg"}, 64, "--bogus"},
+      {{"--map", "colour", "grey.jpg"}, 64, "--map"},
+      {{"--map"}, 64, "--map"},
+      {{}, 64, ""},
+      {{"grey.jpg", "a.pcx", "b.pcx"}, 64, "b.pcx"},
+      {{"missing.png"}, 66, "missing.png"},
+      {{"folder"}, 66, "folder"},
+      {{"fifo"}, 66, "fifo"},
+      {{"notes.txt"}, 65, "notes.txt"},
+      {{"empty.png"}, 65, "empty.png"},
+      {{"--map", "index", "grey.jpg"}, 65, "grey.jpg"},
+      {{"grey.jpg", "no/such/dir/pics.d"}, 73, "no/such/dir/pics.d"},
+      {{"grey.jpg", "folder"}, 73, "folder"},
+      {{"grey.jpg", "grey.jpg"}, 73, "grey.jpg"},
+      {{"grey.jpg", "./hard.jpg"}, 73, "./hard.jpg"},
+      {{"soft.jpg", "grey.jpg"}, 73, "grey.jpg"},
+  };
+  for (const Case& k : cases) {
+    std::string words;
+    for (const auto& a : k.args) words += a + " ";
+    SCOPED_TRACE(words);
+    const support::FileState before = support::StateOf(File("grey.jpg"));
+    const support::Outcome r = Convert(k.args);
+    EXPECT_EQ(r.exit_code, k.code) << r.err;
+    EXPECT_EQ(r.out, "");
+    if (k.named.empty()) {
+      EXPECT_EQ(r.err, "picshow-convert: no INPUT given (picshow-convert --help tells more)\n");
+    } else {
+      ExpectOneLine(r.err, k.named);
+    }
+    EXPECT_EQ(OtherFiles(present), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_empty(File("folder")));
+    EXPECT_TRUE(support::StateOf(File("grey.jpg")) == before) << "the input was written";
+  }
+}
+
+// A conversion that fails part-way, while it writes, leaves the old output
+// as it was and no temporary file: here the file-size limit stops the
+// write after 512 bytes.
+TEST_F(Converter, FailureWhileWritingLeavesTheOldOutput) {
+  Magick({"-seed", "3", "-size", "640x480", "plasma:", "photo.png"});
+  ASSERT_TRUE(fixture::WriteFile(
+      File("pics.d"), fixture::PicturePcx(fixture::PatternPixels(fixture::Pattern::kTunnel),
+                                          fixture::GreyPalette())));
+  support::SetOldTimes(File("pics.d"));
+  const support::FileState before = support::StateOf(File("pics.d"));
+  support::ChildOptions o;
+  o.directory = dir_.path();
+  // SIGXFSZ ignored, so that the write fails with EFBIG instead of the
+  // signal ending the program.
+  const support::Outcome r = support::Run(
+      {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" photo.png", PICSHOW_CONVERT}, o,
+      120);
+  EXPECT_EQ(r.exit_code, 73) << r.err;
+  ExpectOneLine(r.err, "pics.d");
+  EXPECT_TRUE(support::StateOf(File("pics.d")) == before);
+  EXPECT_EQ(OtherFiles({"photo.png", "pics.d"}), std::vector<std::string>{});
+
+  // A picture that cannot be read leaves it alone as well.
+  ASSERT_TRUE(fixture::WriteFile(File("broken.png"), Bytes(300, 0x89)));
+  EXPECT_EQ(Convert({"broken.png"}).exit_code, 65);
+  EXPECT_TRUE(support::StateOf(File("pics.d")) == before);
+
+  // And a conversion that works replaces it, with the user's umask.
+  const support::Outcome ok = Convert({"photo.png"});
+  ASSERT_EQ(ok.exit_code, 0) << ok.err;
+  EXPECT_FALSE(support::StateOf(File("pics.d")) == before);
+  EXPECT_EQ(ShownFrame(File("pics.d")).size(), 64000u);
+  struct stat st;
+  ASSERT_EQ(stat(File("pics.d").c_str(), &st), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  EXPECT_EQ(OtherFiles({"photo.png", "pics.d", "broken.png"}), std::vector<std::string>{});
+}
+
+}  // namespace
