@@ -5,21 +5,16 @@
 #include <string>
 
 #include "host/info.h"
+#include "host/picture.h"
 #include "host/std_files.h"
 #include "record/dump_paths.h"
 #include "record/options.h"
 #include "record/session.h"
 
-namespace {
-
-// The program reads its picture from the current directory.
-constexpr char kPictureFile[] = "pics.d";
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
-  const std::string help = std::string(record::kUsage) + "\n" + record::kHelpIntro + record::kHelpExits;
+  const std::string help =
+      std::string(record::kUsage) + "\n" + record::kHelpIntro + record::kHelpExits;
   const int info = host::AnswerInfoRequest(argc, argv, "picshow-record", help.c_str());
   if (info >= 0) return info;
   std::string error;
@@ -28,8 +23,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "picshow-record: %s\n%s", error.c_str(), record::kUsage);
     return record::kUsageExit;
   }
-  // Refused before any dump is opened, so that nothing is truncated.
-  if (const auto conflict = record::DumpConflict(*options, kPictureFile)) {
+  // Refused before any dump is opened, so that nothing is truncated. The
+  // picture is the file named on the command line, or pics.d here.
+  const std::string picture =
+      options->picture_file.empty() ? host::kPictureName : options->picture_file;
+  if (const auto conflict = record::DumpConflict(*options, picture)) {
     std::fprintf(stderr, "picshow-record: %s\n%s", conflict->c_str(), record::kUsage);
     return record::kUsageExit;
   }

@@ -29,10 +29,6 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
   bool only_files = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name == "--loop") {
-      o.loop = true;
-      continue;
-    }
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!only_files && name == "--") {
       only_files = true;
@@ -44,6 +40,10 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
         return std::nullopt;
       }
       o.picture_file = name;
+      continue;
+    }
+    if (name == "--loop") {
+      o.loop = true;
       continue;
     }
     if (name != "--key-at" && name != "--break-at" && name != "--dac" && name != "--frame" &&

@@ -253,6 +253,12 @@ std::vector<DumpClash> DumpClashes() {
          ASSERT_EQ(symlink("pics.d", d.File("soft.d").c_str()), 0);
        },
        fixed({"--trace", "soft.d"})},
+      {"FrameIsThePictureNamedOnTheCommandLine",
+       [](const support::TempDir& d) { d.Write("mine.pcx", support::ReadBytes(d.File("pics.d"))); },
+       fixed({"--frame", "mine.pcx", "mine.pcx"})},
+      {"DacIsTheNamedPictureSpelledApart",
+       [](const support::TempDir& d) { d.Write("mine.pcx", support::ReadBytes(d.File("pics.d"))); },
+       [](const support::TempDir& d) { return Args{"--dac", "./mine.pcx", d.File("mine.pcx")}; }},
       {"TwoDumpsOneNewFile", nothing, fixed({"--dac", "out.bin", "--frame", "out.bin"})},
       {"TwoDumpsOneNewFileSpelledApart", nothing,
        fixed({"--dac", "out.bin", "--trace", "./out.bin"})},
@@ -299,6 +305,16 @@ TEST(RecorderWithoutPicture, DumpNamedLikeThePictureIsRefused) {
   const Result r = RunRecorder(empty, {"--frame", "pics.d"});
   EXPECT_EQ(r.exit_code, 64);
   EXPECT_FALSE(std::filesystem::exists(empty.File("pics.d")));
+}
+
+// With a picture named on the command line, pics.d is a file like any
+// other: a dump may take that name, and the show is the named picture's.
+TEST(RecorderWithNamedPicture, ADumpMayBeNamedPicsD) {
+  support::TempDir dir, elsewhere;
+  elsewhere.Write("mine.pcx", fixture::PicturePcx(Pixels(), fixture::GreyPalette()));
+  const Result r = RunRecorder(dir, {"--frame", "pics.d", elsewhere.File("mine.pcx")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(support::ReadBytes(dir.File("pics.d")), Pixels());
 }
 
 // Dumps with names of their own all run, next to the picture.
