@@ -6,7 +6,7 @@
 
 #include <gif_lib.h>
 #include <pty.h>
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <webp/demux.h>
 
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
 #include "fixture/pcx_writer.h"
+#include "support/child.h"
 #include "support/reference.h"
 #include "support/temp_dir.h"
 
@@ -167,8 +167,12 @@ class VideoRecorder : public testing::Test {
   void SetUp() override {
     dir_.Write("pics.d", fixture::PicturePcx(Pixels(), fixture::GreyPalette()));
   }
-  robust::Outcome Run(const Args& args) {
-    return robust::RunProgramIn(dir_.path(), PICSHOW_RECORD, args, {}, 120);
+  support::Outcome Run(const Args& args) {
+    Args argv = {PICSHOW_RECORD};
+    argv.insert(argv.end(), args.begin(), args.end());
+    support::ChildOptions options;
+    options.directory = dir_.path();
+    return support::Run(argv, options, 120);
   }
   support::TempDir dir_;
 };
@@ -200,7 +204,7 @@ TEST_P(ExportTest, EveryFrameIsThePictureUnderItsDacRecord) {
   args.insert(args.end(), {"--dac", "dac.bin", "--video", name});
   if (c.scale != 0) args.insert(args.end(), {"--scale", std::to_string(c.scale)});
   if (c.loop) args.push_back("--loop");
-  const robust::Outcome r = Run(args);
+  const support::Outcome r = Run(args);
   ASSERT_EQ(r.exit_code, c.exit_code) << r.err;
   EXPECT_EQ(r.err, "") << "no progress line when standard error is a file";
 
@@ -255,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 using RefusalTest = VideoRecorder;
 
 // Nothing is written, not even the other dumps, and the picture is as it was.
-void ExpectRefused(const robust::Outcome& r, const support::TempDir& dir, const Bytes& picture) {
+void ExpectRefused(const support::Outcome& r, const support::TempDir& dir, const Bytes& picture) {
   EXPECT_EQ(r.exit_code, 64);
   EXPECT_NE(r.err.find("usage: picshow-record"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
@@ -320,7 +324,7 @@ TEST_F(RefusalTest, OptionsThatDoNotGoTogether) {
 // and the program's own exit code.
 TEST_F(VideoRecorder, NoAnimationWithoutAPicture) {
   std::filesystem::remove(dir_.File("pics.d"));
-  const robust::Outcome r = Run({"--video", "show.webp"});
+  const support::Outcome r = Run({"--video", "show.webp"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("show.webp")));
   EXPECT_NE(r.err.find("mode 13h was never set"), std::string::npos) << r.err;
@@ -328,25 +332,26 @@ TEST_F(VideoRecorder, NoAnimationWithoutAPicture) {
 
 // On a terminal, one line counts the frames and is wiped at the end.
 TEST_F(VideoRecorder, ProgressLineOnATerminal) {
-  std::vector<std::string> words = {PICSHOW_RECORD, "--loop", "--video", "loop.gif"};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir_.path().c_str()) == 0) execv(PICSHOW_RECORD, argv.data());
-    _exit(127);
-  }
+  int master = -1, slave = -1;
+  char terminal[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, terminal, nullptr, nullptr), 0);
+  support::ChildOptions options;
+  options.directory = dir_.path();
+  options.log_path = terminal;  // standard output and error on the terminal
+  support::Child child({PICSHOW_RECORD, "--loop", "--video", "loop.gif"}, options);
+  close(slave);
+  ASSERT_TRUE(child.started());
+  fcntl(master, F_SETFL, O_NONBLOCK);
   std::string seen;
-  char buffer[4096];
-  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  auto drain = [&] {
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  };
+  for (int i = 0; i < 6000 && !child.Wait(0.01); ++i) drain();
+  ASSERT_TRUE(child.Wait(0)) << "picshow-record did not end";
+  drain();
   close(master);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(child.exit_code(), 0);
   EXPECT_NE(seen.find("\rpicshow-record: frame 182 of 182"), std::string::npos) << seen;
   EXPECT_EQ(seen.find('\n'), std::string::npos) << "one line, updated in place";
   const std::string wipe = "\r\033[K";
