@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fixture/pcx_writer.h"
 #include "host/info.h"
@@ -50,6 +51,18 @@ fixture::Rgb Warm(int i) {
   return {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3 / 4), static_cast<uint8_t>(i / 3)};
 }
 
+// PCX's run-length code spends two bytes on a lone pixel of C0h or more,
+// and a photo-like picture has few runs: spread over all 255 indices, the
+// plasma's data would pass the loader's limit of 64000 bytes and the show
+// would refuse it. Its indices are therefore spread over 1 to BFh.
+std::vector<uint8_t> Pixels(fixture::Pattern pattern) {
+  std::vector<uint8_t> pixels = fixture::PatternPixels(pattern);
+  if (pattern == fixture::Pattern::kPlasma) {
+    for (uint8_t& p : pixels) p = static_cast<uint8_t>(1 + (p - 1) * 190 / 254);
+  }
+  return pixels;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +89,7 @@ int main(int argc, char** argv) {
     return kUsageExit;
   }
   const auto bytes =
-      fixture::PicturePcx(fixture::PatternPixels(pattern), fixture::PaletteBytes(Warm));
+      fixture::PicturePcx(Pixels(pattern), fixture::PaletteBytes(Warm));
   if (!fixture::WriteFile(path, bytes)) {
     std::fprintf(stderr, "picshow-sample: cannot write %s\n", path);
     return kWriteExit;
