@@ -38,16 +38,14 @@ Surface Load(const Input& input, const char* type) {
   return Surface(type == nullptr ? IMG_Load_RW(rw, 1) : IMG_LoadTyped_RW(rw, 1, type));
 }
 
-std::vector<uint8_t> RgbaOf(SDL_Surface* surface, const std::string& path) {
+// The surface's pixels as RGBA bytes, without a copy: SDL's 32-bit rows
+// are 4 * width bytes apart, and the pointer keeps the surface alive.
+std::shared_ptr<const uint8_t> RgbaOf(SDL_Surface* surface, const std::string& path) {
   Surface rgba(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
   if (!rgba) Fail(kSoftwareExit, path, std::string("cannot convert pixels: ") + SDL_GetError());
-  std::vector<uint8_t> out(static_cast<size_t>(rgba->w) * rgba->h * 4);
-  const auto* pixels = static_cast<const uint8_t*>(rgba->pixels);
-  for (int y = 0; y < rgba->h; ++y) {
-    std::memcpy(&out[static_cast<size_t>(y) * rgba->w * 4], pixels + y * rgba->pitch,
-                static_cast<size_t>(rgba->w) * 4);
-  }
-  return out;
+  if (rgba->pitch != rgba->w * 4) Fail(kSoftwareExit, path, "RGBA rows with a gap between them");
+  std::shared_ptr<SDL_Surface> held(rgba.release(), SurfaceFree());
+  return std::shared_ptr<const uint8_t>(held, static_cast<const uint8_t*>(held->pixels));
 }
 
 // The indices of a surface with a palette, widened to a byte each (1-, 2-
@@ -95,6 +93,7 @@ bool IsTgaName(const std::string& path) {
 // The temporary file's name, for the signal handler to remove.
 char pending_temp[4096];
 
+// Runs in a signal handler: only async-signal-safe calls.
 void RemovePendingAndDie(int sig) {
   if (pending_temp[0] != '\0') unlink(pending_temp);
   signal(sig, SIG_DFL);
@@ -103,17 +102,23 @@ void RemovePendingAndDie(int sig) {
 
 class TempGuard {
  public:
-  explicit TempGuard(const std::string& path) {
-    std::strncpy(pending_temp, path.c_str(), sizeof pending_temp - 1);
+  explicit TempGuard(const std::string& path) : path_(path) {
+    if (path.size() < sizeof pending_temp) {
+      std::memcpy(pending_temp, path.c_str(), path.size() + 1);
+    }
+    // A signal that the program was started with ignored (nohup's SIGHUP, a
+    // shell's trap '') stays ignored.
     for (int i = 0; i < kCount; ++i) {
+      sigaction(kSignals[i], nullptr, &old_[i]);
+      if (old_[i].sa_handler == SIG_IGN) continue;
       struct sigaction sa {};
       sa.sa_handler = RemovePendingAndDie;
       sigemptyset(&sa.sa_mask);
-      sigaction(kSignals[i], &sa, &old_[i]);
+      sigaction(kSignals[i], &sa, nullptr);
     }
   }
   ~TempGuard() {
-    if (!kept_) unlink(pending_temp);
+    if (!kept_) unlink(path_.c_str());
     pending_temp[0] = '\0';
     for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &old_[i], nullptr);
   }
@@ -122,8 +127,11 @@ class TempGuard {
   void Keep() { kept_ = true; }
 
  private:
-  static constexpr int kCount = 4;
-  static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  // SIGXFSZ: a write past the file-size limit ends the program unless the
+  // signal is ignored.
+  static constexpr int kCount = 5;
+  static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+  std::string path_;
   struct sigaction old_[kCount];
   bool kept_ = false;
 };

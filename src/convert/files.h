@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,12 @@ struct Input {
 // opened or read, or is not a regular file.
 Input ReadInput(const std::string& path);
 
-// A decoded picture: RGBA pixels always; with a palette (an indexed
-// input), also its indices and 768 bytes of 8-bit R,G,B.
+// A decoded picture: RGBA pixels always, rows 4 * width bytes apart, held
+// by SDL; with a palette (an indexed input), also its indices and 768 bytes
+// of 8-bit R,G,B.
 struct Decoded {
   int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
+  std::shared_ptr<const uint8_t> rgba;
   bool indexed = false;
   std::vector<uint8_t> indices;
   std::vector<uint8_t> palette;

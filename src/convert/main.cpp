@@ -14,7 +14,7 @@ namespace {
 
 convert::Converted Convert(const convert::Options& o, const convert::Decoded& d) {
   if (o.map == convert::Map::kBrightness) {
-    return convert::FromRgba(d.rgba.data(), d.width, d.height, o.fit);
+    return convert::FromRgba(d.rgba.get(), d.width, d.height, o.fit);
   }
   if (!d.indexed) {
     throw convert::FileError{convert::kDataExit, o.input,

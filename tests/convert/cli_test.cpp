@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -259,7 +260,9 @@ TEST_F(Converter, ErrorsHaveTheirCodeAndLeaveNoFile) {
 
 // A conversion that fails part-way, while it writes, leaves the old output
 // as it was and no temporary file: here the file-size limit stops the
-// write after 512 bytes.
+// write after 512 bytes. With SIGXFSZ ignored the write fails and the
+// program ends with 73; with SIGXFSZ as it comes, the signal ends the
+// program in the middle of the write.
 TEST_F(Converter, FailureWhileWritingLeavesTheOldOutput) {
   Magick({"-seed", "3", "-size", "640x480", "plasma:", "photo.png"});
   ASSERT_TRUE(fixture::WriteFile(
@@ -267,17 +270,24 @@ TEST_F(Converter, FailureWhileWritingLeavesTheOldOutput) {
                                           fixture::GreyPalette())));
   support::SetOldTimes(File("pics.d"));
   const support::FileState before = support::StateOf(File("pics.d"));
-  support::ChildOptions o;
-  o.directory = dir_.path();
-  // SIGXFSZ ignored, so that the write fails with EFBIG instead of the
-  // signal ending the program.
-  const support::Outcome r = support::Run(
-      {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" photo.png", PICSHOW_CONVERT}, o,
-      120);
-  EXPECT_EQ(r.exit_code, 73) << r.err;
-  ExpectOneLine(r.err, "pics.d");
-  EXPECT_TRUE(support::StateOf(File("pics.d")) == before);
-  EXPECT_EQ(OtherFiles({"photo.png", "pics.d"}), std::vector<std::string>{});
+  struct Case {
+    const char* trap;
+    int code, signal;
+  };
+  for (const Case& k : {Case{"trap '' XFSZ;", 73, 0}, Case{"", -1, SIGXFSZ}}) {
+    SCOPED_TRACE(k.trap);
+    support::ChildOptions o;
+    o.directory = dir_.path();
+    const support::Outcome r = support::Run(
+        {"/bin/sh", "-c", std::string(k.trap) + " ulimit -f 1; exec \"$0\" photo.png",
+         PICSHOW_CONVERT},
+        o, 120);
+    EXPECT_EQ(r.exit_code, k.code) << r.err;
+    EXPECT_EQ(r.signal, k.signal);
+    if (k.code == 73) ExpectOneLine(r.err, "pics.d");
+    EXPECT_TRUE(support::StateOf(File("pics.d")) == before);
+    EXPECT_EQ(OtherFiles({"photo.png", "pics.d"}), std::vector<std::string>{});
+  }
 
   // A picture that cannot be read leaves it alone as well.
   ASSERT_TRUE(fixture::WriteFile(File("broken.png"), Bytes(300, 0x89)));

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The converter's time and memory for a large photo: a 4000x3000 JPEG made
+# here (ImageMagick's plasma, blurred and grained like a camera's picture),
+# converted RUNS times (default 10) by build/picshow-convert as a user runs
+# it. Prints each run's wall time and peak memory, then the least, the
+# median and the most.
+#
+#   bench/convert/measure.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+runs=${2:-10}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+convert -seed 11 -size 800x600 plasma:fractal -blur 0x2 -resize '4000x3000!' \
+  -attenuate 0.3 +noise Gaussian -quality 90 "$work/photo.jpg"
+echo "input: $(identify -format '%wx%h %m' "$work/photo.jpg"), $(stat -c %s "$work/photo.jpg") bytes"
+
+times=()
+for i in $(seq "$runs"); do
+  /usr/bin/time -f '%e %M' -o "$work/time" "$build/picshow-convert" "$work/photo.jpg" \
+    "$work/pics.d" 2>>"$work/notes"
+  read -r seconds kib <"$work/time"
+  echo "run $i: ${seconds} s, ${kib} KiB peak"
+  times+=("$seconds")
+done
+sorted=$(printf '%s\n' "${times[@]}" | sort -n)
+echo "least $(echo "$sorted" | head -1) s, median $(echo "$sorted" | sed -n "$(( (runs + 1) / 2 ))p") s, most $(echo "$sorted" | tail -1) s"
+echo "output: $(stat -c %s "$work/pics.d") bytes; $(sort -u "$work/notes" | head -1)"
