@@ -1,7 +1,9 @@
-# Sourced by the scripts that show build/picshow in a window: a work
-# directory ($work) and a private Xvfb of 1280x1024 in 24-bit colour on a
-# display number the server picks itself, exported as DISPLAY. At exit the
-# program whose pid is in $show, the server and the work directory go.
+# Sourced by the scripts that show build/picshow in a window, once they have
+# set $root to the project's directory: a work directory ($work) and a
+# private Xvfb of 1280x1024 in 24-bit colour (tools/xvfb-server.sh, the way
+# the tests start theirs) on a display number the server picks itself,
+# exported as DISPLAY. At exit the program whose pid is in $show, the
+# server and the work directory go.
 work=$(mktemp -d)
 xvfb=
 show=
@@ -13,7 +15,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The server writes the display number it chose to the file.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+sh "$root/tools/xvfb-server.sh" 3 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "$(basename "$0"): Xvfb did not start" >&2; exit 1; }

@@ -2,21 +2,14 @@
 // breaks, its text screens and heap, and its refusal of bad options.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fixture/pcx_writer.h"
@@ -24,10 +17,9 @@
 #include "support/record_view.h"
 #include "support/reports.h"
 #include "support/reference.h"
+#include "support/child.h"
 #include "support/file_state.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,58 +28,18 @@ using Args = std::vector<std::string>;
 
 Bytes Pixels() { return fixture::PatternPixels(fixture::Pattern::kTunnel); }
 
-struct Result {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
+using Result = support::Outcome;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs picshow-record in dir with standard input from /dev/null and
-// standard output and error into files outside dir; gives up after a
-// minute.
+// Runs picshow-record in dir with standard input from /dev/null; gives up
+// after a minute.
 Result RunRecorder(const support::TempDir& dir, const Args& args) {
-  support::TempDir io;
-  const std::string out = io.File("stdout"), err = io.File("stderr");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-  std::vector<std::string> words = {PICSHOW_RECORD};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, PICSHOW_RECORD, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Result r;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << PICSHOW_RECORD;
-    return r;
-  }
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "picshow-record did not end";
-      return r;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  r.out = ReadText(out);
-  r.err = ReadText(err);
+  support::ChildOptions options;
+  options.directory = dir.path();
+  Args argv = {PICSHOW_RECORD};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const Result r = support::Run(argv, options, 60);
+  EXPECT_TRUE(r.started) << "cannot start " << PICSHOW_RECORD;
+  EXPECT_FALSE(r.timed_out) << "picshow-record did not end";
   return r;
 }
 
@@ -219,7 +171,7 @@ TEST(RecorderWithoutPicture, LoadFailureLineOnStandardOutput) {
   support::TempDir empty;
   const Result r = RunRecorder(empty, {});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, std::string(LoadFailurePrefix) + "cannot open file\r\n");
+  EXPECT_EQ(r.out, support::LoadFailureLine(1));
   EXPECT_EQ(r.err, "");
 }
 

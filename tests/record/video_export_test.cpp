@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
-#include <pty.h>
-#include <fcntl.h>
-#include <unistd.h>
 #include <webp/demux.h>
 
 #include <cmath>
@@ -168,10 +165,10 @@ class VideoRecorder : public testing::Test {
     dir_.Write("pics.d", fixture::PicturePcx(Pixels(), fixture::GreyPalette()));
   }
   support::Outcome Run(const Args& args) {
-    Args argv = {PICSHOW_RECORD};
-    argv.insert(argv.end(), args.begin(), args.end());
     support::ChildOptions options;
     options.directory = dir_.path();
+    Args argv = {PICSHOW_RECORD};
+    argv.insert(argv.end(), args.begin(), args.end());
     return support::Run(argv, options, 120);
   }
   support::TempDir dir_;
@@ -332,26 +329,15 @@ TEST_F(VideoRecorder, NoAnimationWithoutAPicture) {
 
 // On a terminal, one line counts the frames and is wiped at the end.
 TEST_F(VideoRecorder, ProgressLineOnATerminal) {
-  int master = -1, slave = -1;
-  char terminal[256] = {};
-  ASSERT_EQ(openpty(&master, &slave, terminal, nullptr, nullptr), 0);
   support::ChildOptions options;
   options.directory = dir_.path();
-  options.log_path = terminal;  // standard output and error on the terminal
-  support::Child child({PICSHOW_RECORD, "--loop", "--video", "loop.gif"}, options);
-  close(slave);
-  ASSERT_TRUE(child.started());
-  fcntl(master, F_SETFL, O_NONBLOCK);
-  std::string seen;
-  auto drain = [&] {
-    char buffer[4096];
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-  };
-  for (int i = 0; i < 6000 && !child.Wait(0.01); ++i) drain();
-  ASSERT_TRUE(child.Wait(0)) << "picshow-record did not end";
-  drain();
-  close(master);
-  EXPECT_EQ(child.exit_code(), 0);
+  options.terminal = true;
+  support::Child recorder({PICSHOW_RECORD, "--loop", "--video", "loop.gif"}, options);
+  ASSERT_TRUE(recorder.started());
+  ASSERT_TRUE(recorder.Wait(120)) << "still running";
+  EXPECT_EQ(recorder.signal(), 0);
+  EXPECT_EQ(recorder.exit_code(), 0);
+  const std::string seen = recorder.out();
   EXPECT_NE(seen.find("\rpicshow-record: frame 182 of 182"), std::string::npos) << seen;
   EXPECT_EQ(seen.find('\n'), std::string::npos) << "one line, updated in place";
   const std::string wipe = "\r\033[K";

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "child.h"
 #include "files_util.h"
 #include "fixture/pcx_writer.h"
+#include "support/child.h"
 
 namespace robust {
 namespace {
@@ -25,40 +25,57 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr double kTimeoutSeconds = 20;
 
+using support::Outcome;
+
 struct Program {
   const char* name;
   std::string path;
   std::vector<std::string> args;  // so that a show, if one starts, ends
-  std::vector<std::string> env;
-  bool ends_a_show;  // can it be told to end a show without a keyboard?
-  bool quiet;        // nothing on standard error (a window's library may talk)
+  std::vector<std::string> unset_env;
+  int loaded_code;  // the exit code once a picture has loaded
+  bool quiet;       // nothing on standard error, unless it says why it ended
 };
 
 // Names the parameter in test names and messages.
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
+// picshow-record ends its show at the first retrace; picshow, with no
+// display at all, ends at the switch to mode 13h with 69.
 std::vector<Program> Programs() {
   std::vector<Program> programs{
-      {"picshow_record", PICSHOW_RECORD, {"--key-at", "1"}, {}, true, true}};
+      {"picshow_record", PICSHOW_RECORD, {"--key-at", "1"}, {}, 0, true}};
 #ifdef PICSHOW_DESKTOP
-  programs.push_back({"picshow", PICSHOW_DESKTOP, {}, {"SDL_VIDEODRIVER=dummy"}, false, false});
+  programs.push_back({"picshow", PICSHOW_DESKTOP, {}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                      69, false});
 #endif
   return programs;
 }
 
+Outcome RunIn(const TempDir& dir, const Program& program) {
+  support::ChildOptions options;
+  options.directory = dir.path();
+  options.unset_env = program.unset_env;
+  std::vector<std::string> argv = {program.path};
+  argv.insert(argv.end(), program.args.begin(), program.args.end());
+  return support::Run(argv, options, kTimeoutSeconds);
+}
+
 // The program's end for exit code code, as the README documents it.
 void ExpectDocumentedEnd(const Program& program, const Outcome& o, int code) {
+  ASSERT_TRUE(o.started);
   ASSERT_FALSE(o.timed_out) << "hung";
   ASSERT_EQ(o.signal, 0) << "killed by signal " << o.signal << "\n" << o.err;
   EXPECT_EQ(o.exit_code, code) << o.out << o.err;
-  if (o.exit_code == 0) {
+  if (o.exit_code == 0 || o.exit_code == 69) {
     EXPECT_EQ(o.out, "");
   } else if (o.exit_code >= 1 && o.exit_code <= 3) {
     EXPECT_EQ(o.out, LoadFailureLine(o.exit_code));
   } else {
     EXPECT_TRUE(IsRunErrorReport(o.out, o.exit_code)) << o.out;
   }
-  if (program.quiet) {
+  if (o.exit_code == 69) {
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
+  } else if (program.quiet) {
     EXPECT_EQ(o.err, "");
   }
 }
@@ -112,9 +129,7 @@ TEST_P(OddFiles, NotARegularFileCannotBeOpened) {
     SCOPED_TRACE(odd.name);
     TempDir dir;
     odd.make(dir.File("pics.d"));
-    const Outcome o =
-        RunProgramIn(dir.path(), program.path, program.args, program.env, kTimeoutSeconds);
-    ExpectDocumentedEnd(program, o, 1);
+    ExpectDocumentedEnd(program, RunIn(dir, program), 1);
   }
 }
 
@@ -138,15 +153,13 @@ TEST_P(OddFiles, RandomBytesEndAsDocumented) {
       // Some with the marker in place, so that a few of them load.
       if (shape.size % 2 == 1) bytes[bytes.size() - 769] = 12;
     }
-    const int code = DocumentedCode(bytes);
-    if (code == 0 && !program.ends_a_show) continue;
+    const int documented = DocumentedCode(bytes);
+    const int code = documented == 0 ? program.loaded_code : documented;
     SCOPED_TRACE(std::to_string(shape.size) + (shape.pcx_header ? " bytes behind a header"
                                                                 : " random bytes"));
     TempDir dir;
     ASSERT_TRUE(fixture::WriteFile(dir.File("pics.d"), bytes));
-    const Outcome o =
-        RunProgramIn(dir.path(), program.path, program.args, program.env, kTimeoutSeconds);
-    ExpectDocumentedEnd(program, o, code);
+    ExpectDocumentedEnd(program, RunIn(dir, program), code);
   }
 }
 
@@ -156,7 +169,6 @@ TEST_P(OddFiles, RandomBytesEndAsDocumented) {
 // must never happen is a hang, a crash or an undocumented end.
 TEST_P(OddFiles, FileChangingWhileReadNeverHangsOrCrashes) {
   const Program& program = GetParam();
-  if (!program.ends_a_show) GTEST_SKIP() << "a picture that loads would start an endless show";
   TempDir dir;
   const std::string path = dir.File("pics.d");
   const Bytes good = fixture::PicturePcx(fixture::PatternPixels(fixture::Pattern::kPlasma),
@@ -179,12 +191,11 @@ TEST_P(OddFiles, FileChangingWhileReadNeverHangsOrCrashes) {
 
   std::map<int, int> ends;
   for (int run = 0; run < 40; ++run) {
-    const Outcome o =
-        RunProgramIn(dir.path(), program.path, program.args, program.env, kTimeoutSeconds);
+    const Outcome o = RunIn(dir, program);
     EXPECT_FALSE(o.timed_out) << "run " << run << " hung";
     EXPECT_EQ(o.signal, 0) << "run " << run << " killed by signal " << o.signal << "\n" << o.err;
-    const bool documented = o.exit_code == 0 || o.exit_code == 2 || o.exit_code == 3 ||
-                            o.exit_code == 100;
+    const bool documented = o.exit_code == program.loaded_code || o.exit_code == 2 ||
+                            o.exit_code == 3 || o.exit_code == 100;
     EXPECT_TRUE(documented) << "run " << run << " ended with " << o.exit_code << "\n" << o.out;
     if (documented && !o.timed_out && o.signal == 0) ExpectDocumentedEnd(program, o, o.exit_code);
     ++ends[o.exit_code];

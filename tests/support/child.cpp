@@ -1,12 +1,14 @@
 #include "support/child.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -62,19 +64,28 @@ Child::Child(const std::vector<std::string>& argv, const ChildOptions& options)
   std::vector<std::string> env = Environment(options);
   std::vector<char*> argp = Pointers(args);
   std::vector<char*> envp = Pointers(env);
-  const std::string out_path = capture_.File("stdout");
-  const std::string err_path = capture_.File("stderr");
+  out_path_ = options.out_path.empty() ? capture_.File("stdout") : options.out_path;
+  err_path_ = options.err_path.empty() ? capture_.File("stderr") : options.err_path;
+  std::string terminal_path;
+  if (options.terminal) {
+    terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0) return;
+    terminal_path = ptsname(terminal_);
+  }
   constexpr int kWrite = O_WRONLY | O_CREAT | O_TRUNC;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (options.log_path.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), kWrite, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), kWrite, 0600);
-  } else {
+  if (options.terminal) {
+    posix_spawn_file_actions_addopen(&actions, 1, terminal_path.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else if (!options.log_path.empty()) {
     posix_spawn_file_actions_addopen(&actions, 1, options.log_path.c_str(), kWrite, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), kWrite, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), kWrite, 0644);
   }
   for (int fd = 0; fd <= 2; ++fd) {
     if (Closed(options, fd)) posix_spawn_file_actions_addclose(&actions, fd);
@@ -115,6 +126,20 @@ Child::Child(const std::vector<std::string>& argv, const ChildOptions& options)
 
 Child::~Child() {
   if (pid_ > 0 && !ended_) Kill();
+  if (terminal_ >= 0) close(terminal_);
+}
+
+// What the terminal has for us now; a program that writes more than the
+// terminal holds waits until this reads it.
+void Child::ReadTerminal() {
+  if (terminal_ < 0) return;
+  pollfd p{terminal_, POLLIN, 0};
+  char buffer[4096];
+  while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
+    const ssize_t n = read(terminal_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    terminal_text_.append(buffer, static_cast<size_t>(n));
+  }
 }
 
 bool Child::Wait(double seconds) {
@@ -122,10 +147,12 @@ bool Child::Wait(double seconds) {
   if (pid_ <= 0) return false;
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
+    ReadTerminal();
     int status = 0;
     const pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
       ended_ = true;
+      ReadTerminal();
       if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
       if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
       return true;
@@ -152,8 +179,15 @@ void Child::Kill() {
   signal_ = SIGKILL;
 }
 
-std::string Child::out() const { return ReadText(capture_.File("stdout")); }
-std::string Child::err() const { return ReadText(capture_.File("stderr")); }
+std::string Child::out() {
+  if (terminal_ >= 0) {
+    ReadTerminal();
+    return terminal_text_;
+  }
+  return ReadText(out_path_);
+}
+
+std::string Child::err() const { return terminal_ >= 0 ? "" : ReadText(err_path_); }
 
 Outcome Run(const std::vector<std::string>& argv, const ChildOptions& options,
             double timeout_seconds) {

@@ -26,6 +26,13 @@ struct ChildOptions {
   // Standard output and standard error both go to this file (created or
   // truncated) instead of being captured apart.
   std::string log_path;
+  // Or each to a file of its own (created or truncated) that the test
+  // reads itself.
+  std::string out_path;
+  std::string err_path;
+  // Or both to a pseudo-terminal, as in a terminal window: out() then
+  // holds what the terminal received, err() nothing.
+  bool terminal = false;
   // A process group of its own, so that Kill ends whatever it started too.
   bool own_group = false;
   // A descriptor of the test handed to the child as descriptor 3 (for
@@ -58,12 +65,19 @@ class Child {
   // (0 after an exit).
   int exit_code() const { return exit_code_; }
   int signal() const { return signal_; }
-  // What the child wrote so far to standard output and standard error.
-  std::string out() const;
+  // What the child wrote to standard output and standard error (so far;
+  // on a terminal, once it has ended).
+  std::string out();
   std::string err() const;
 
  private:
+  void ReadTerminal();
+
   TempDir capture_;
+  std::string out_path_;
+  std::string err_path_;
+  int terminal_ = -1;  // the pseudo-terminal's master side
+  std::string terminal_text_;
   bool own_group_ = false;
   pid_t pid_ = -1;
   bool ended_ = false;
