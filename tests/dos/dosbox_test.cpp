@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -19,6 +18,8 @@
 #include "pc/runerror.h"
 #include "pcx/pcx.h"
 #include "show/show.h"
+#include "support/reports.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ const seconds kRunLimit{90};
 std::vector<uint8_t> ShowPixels() { return fixture::PatternPixels(fixture::Pattern::kTunnel); }
 std::vector<uint8_t> ShowPicture() {
   return fixture::PicturePcx(ShowPixels(), fixture::GreyPalette());
-}
-
-// The line that the program writes when the load gives result.
-std::string FailureLine(LoadResult result) {
-  LastLoadResult = result;
-  return std::string(LoadFailurePrefix) + LoadResultText() + "\r\n";
 }
 
 // Address and size of a function of the linked program, from its symbols.
@@ -62,14 +57,8 @@ std::pair<uint32_t, uint32_t> FunctionRange(const std::string& symbol) {
 // lie inside the function that made the failing call.
 void ExpectRunError(const DosBox& box, uint8_t code, const std::string& function) {
   const std::string output = box.Output();
-  std::smatch m;
-  const std::regex form("^[^\\n]*([0-9A-F]{4}):([0-9A-F]{4})[^\\n]*\\r\\n$");
-  ASSERT_TRUE(std::regex_match(output, m, form)) << "output: " << output;
-  const uint16_t segment = static_cast<uint16_t>(std::stoul(m[1], nullptr, 16));
-  const uint16_t offset = static_cast<uint16_t>(std::stoul(m[2], nullptr, 16));
-  char report[pc::RunErrorReportSize];
-  const uint16_t length = pc::FormatRunErrorReport(code, segment, offset, report);
-  EXPECT_EQ(std::string(report, length), output);
+  uint16_t segment = 0xFFFF, offset = 0;
+  ASSERT_TRUE(support::IsRunErrorReport(output, code, &segment, &offset)) << "output: " << output;
   EXPECT_EQ(segment, 0);
   const auto [start, size] = FunctionRange(function);
   ASSERT_GT(size, 0u) << function;
@@ -134,7 +123,7 @@ TEST_P(LoadFailure, WritesTheLineAndEndsWithTheLoadResult) {
   if (*c.setup != 0) box.Setup(c.setup);
   box.Program(c.program);
   ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
-  EXPECT_EQ(box.Output(), FailureLine(c.result));
+  EXPECT_EQ(box.Output(), support::LoadFailureLine(c.result));
   EXPECT_EQ(box.ExitCode(), c.result);
   EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
 }
@@ -153,7 +142,7 @@ TEST(DosBoxDevice, PicsDReportedAsACharacterDeviceCannotBeOpened) {
   box.Setup("PROBE TYPE 3920");
   box.Setup("PROBE DEVICE");
   ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
-  EXPECT_EQ(box.Output(), FailureLine(1));
+  EXPECT_EQ(box.Output(), support::LoadFailureLine(1));
   EXPECT_EQ(box.ExitCode(), 1);
   EXPECT_EQ(box.State(), "mode=03 rows=24 keys=1") << "the picture was never shown";
 }
@@ -379,7 +368,7 @@ std::optional<Rotation> CaptureRotation(Window& window, const DosBox& box) {
 }
 
 void RunInWindow(const std::string& endKeys, int exitCode, const std::string& state) {
-  dostest::XServer x;
+  support::Xvfb x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   DosBox box;
   box.Put("pics.d", ShowPicture());

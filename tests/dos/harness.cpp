@@ -1,48 +1,12 @@
 #include "harness.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace dostest {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::vector<char*> CStrings(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (auto& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-// In the child after fork: only async-signal-safe calls until exec.
-[[noreturn]] void Exec(std::vector<std::string> argv, const std::vector<std::string>& env,
-                       const std::string& workDir, int out) {
-  setpgid(0, 0);
-  if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
-  const int in = open("/dev/null", O_RDONLY);
-  if (in >= 0) dup2(in, 0);
-  if (out >= 0) {
-    dup2(out, 1);
-    dup2(out, 2);
-  }
-  for (const auto& e : env) putenv(strdup(e.c_str()));
-  auto args = CStrings(argv);
-  execvp(args[0], args.data());
-  _exit(127);
-}
 
 // The batch file's exit-code lines. IF ERRORLEVEL n is true for every exit
 // code of n or more, so the first test from the top that holds jumps to the
@@ -83,95 +47,14 @@ std::optional<std::string> ReadText(const std::string& path) {
   return s.str();
 }
 
-Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const std::string& workDir, const std::string& logPath) {
-  const int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  pid_ = fork();
-  if (pid_ == 0) Exec(argv, env, workDir, out);
-  if (out >= 0) close(out);
-  if (pid_ > 0) setpgid(pid_, pid_);
-}
-
-Child::~Child() { Kill(); }
-
-std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
-  if (pid_ <= 0) return std::nullopt;
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      ended_ = true;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    if (r < 0 && errno != EINTR) return std::nullopt;
-    if (Clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-void Child::Kill() {
-  if (pid_ <= 0) return;
-  kill(-pid_, SIGKILL);
-  if (!ended_) {
-    int status;
-    waitpid(pid_, &status, 0);
-    ended_ = true;
-  }
-}
-
 std::optional<std::string> Capture(const std::vector<std::string>& argv,
                                    const std::vector<std::string>& env,
                                    std::chrono::milliseconds timeout) {
-  TempDir dir;
-  const std::string log = dir.File("out");
-  Child child(argv, env, "", log);
-  const auto status = child.Wait(timeout);
-  if (!status || *status != 0) return std::nullopt;
-  return ReadText(log);
-}
-
-XServer::XServer() {
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  pid_ = fork();
-  if (pid_ == 0) {
-    setpgid(0, 0);
-    close(fds[0]);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-           "800x600x24", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  if (pid_ < 0) {
-    close(fds[0]);
-    return;
-  }
-  // Xvfb writes the display number once it accepts clients.
-  std::string number;
-  pollfd p = {fds[0], POLLIN, 0};
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < deadline) {
-    if (poll(&p, 1, 200) <= 0) continue;
-    char c;
-    const ssize_t n = read(fds[0], &c, 1);
-    if (n <= 0 || c == '\n') break;
-    number += c;
-  }
-  close(fds[0]);
-  if (!number.empty()) display_ = ":" + number;
-}
-
-XServer::~XServer() {
-  if (pid_ <= 0) return;
-  kill(-pid_, SIGTERM);
-  int status;
-  waitpid(pid_, &status, 0);
+  support::ChildOptions options;
+  options.set_env = env;
+  const support::Outcome o = support::Run(argv, options, timeout.count() / 1000.0);
+  if (!o.started || o.timed_out || o.signal != 0 || o.exit_code != 0) return std::nullopt;
+  return o.out;
 }
 
 std::string DosProgram(const std::string& name) {
@@ -207,29 +90,34 @@ bool DosBox::Prepare() {
   return WriteText(dir_.File("RUN.BAT"), batch) && WriteText(dir_.File("dosbox.conf"), conf.str());
 }
 
+void DosBox::StartDosBox(const std::vector<std::string>& env) {
+  support::ChildOptions options;
+  options.directory = dir_.path();
+  options.set_env = env;
+  options.set_env.push_back("HOME=" + dir_.path());
+  options.set_env.push_back("SDL_AUDIODRIVER=dummy");
+  options.log_path = dir_.File("dosbox.log");
+  options.own_group = true;
+  child_.emplace(std::vector<std::string>{"dosbox", "-conf", dir_.File("dosbox.conf")}, options);
+}
+
 bool DosBox::RunBatch(std::chrono::seconds timeout) {
   if (!Prepare()) return false;
-  child_.emplace(std::vector<std::string>{"dosbox", "-conf", dir_.File("dosbox.conf")},
-                 std::vector<std::string>{"HOME=" + dir_.path(), "SDL_VIDEODRIVER=dummy",
-                                          "SDL_AUDIODRIVER=dummy"},
-                 dir_.path(), dir_.File("dosbox.log"));
+  StartDosBox({"SDL_VIDEODRIVER=dummy"});
   return Finish(timeout);
 }
 
 bool DosBox::Start(const std::string& display) {
   if (!Prepare()) return false;
-  child_.emplace(std::vector<std::string>{"dosbox", "-conf", dir_.File("dosbox.conf")},
-                 std::vector<std::string>{"HOME=" + dir_.path(), "DISPLAY=" + display,
-                                          "SDL_AUDIODRIVER=dummy"},
-                 dir_.path(), dir_.File("dosbox.log"));
+  StartDosBox({"DISPLAY=" + display});
   return child_->started();
 }
 
 bool DosBox::Finish(std::chrono::seconds timeout) {
   if (!child_) return false;
-  const auto status = child_->Wait(timeout);
-  if (!status) child_->Kill();
-  return status && *status == 0;
+  const bool ended = child_->Wait(static_cast<double>(timeout.count()));
+  if (!ended) child_->Kill();
+  return ended && child_->signal() == 0 && child_->exit_code() == 0;
 }
 
 int DosBox::ExitCode() const {

@@ -2,10 +2,8 @@
 // mounted as drive C:, a batch file that runs the program and writes its
 // exit code and the state of the PC to files there, and dosbox started
 // without a window (SDL's dummy video driver) or in a window on an Xvfb
-// server of the test's own.
+// server of the test's own (support::Xvfb).
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child.h"
 #include "support/temp_dir.h"
 
 namespace dostest {
@@ -24,48 +23,11 @@ bool WriteText(const std::string& path, const std::string& text);
 // The whole file, or nullopt when it cannot be read.
 std::optional<std::string> ReadText(const std::string& path);
 
-// A child process in a process group of its own, killed with its group when
-// the object goes.
-class Child {
- public:
-  // argv[0] is looked up in PATH. env entries "NAME=value" are added to the
-  // environment; output goes to logPath.
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-        const std::string& workDir, const std::string& logPath);
-  ~Child();
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  // Waits for the end up to timeout; the exit status, or nullopt when the
-  // child still runs (it is then left running).
-  std::optional<int> Wait(std::chrono::milliseconds timeout);
-  void Kill();
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-};
-
 // Runs argv to its end (at most timeout) and returns its standard output;
 // nullopt when it failed to start, timed out or exited non-zero.
 std::optional<std::string> Capture(const std::vector<std::string>& argv,
                                    const std::vector<std::string>& env,
                                    std::chrono::milliseconds timeout);
-
-// An X server of the test's own: Xvfb picks a free display itself.
-class XServer {
- public:
-  XServer();
-  ~XServer();
-  bool ok() const { return !display_.empty(); }
-  // ":N"
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // One session in dosbox. The batch file runs the lines of Setup, then the
 // program line, then writes the exit code to EXIT.TXT and the state of the
@@ -107,13 +69,14 @@ class DosBox {
 
  private:
   bool Prepare();
+  void StartDosBox(const std::vector<std::string>& env);
 
   TempDir dir_;
   std::vector<std::string> setup_;
   std::vector<std::string> cleanup_;
   std::string program_ = "PICSHOW > OUT.TXT";
   std::string cycles_ = "fixed 20000";
-  std::optional<Child> child_;
+  std::optional<support::Child> child_;
 };
 
 // Where the build put the DOS programs.

@@ -18,7 +18,8 @@ std::string LoadFailureLine(int result) {
   return line;
 }
 
-bool IsRunErrorReport(const std::string& text, int code) {
+bool IsRunErrorReport(const std::string& text, int code, uint16_t* segment,
+                      uint16_t* offset) {
   if (code < 0 || code > 255) return false;
   // The report at a place whose digits occur nowhere else in it; the text
   // must match it everywhere but at the place, and there be hex digits.
@@ -37,6 +38,11 @@ bool IsRunErrorReport(const std::string& text, int code) {
       return false;
     }
   }
+  auto hex = [&](size_t at) {
+    return static_cast<uint16_t>(std::stoul(text.substr(at, 4), nullptr, 16));
+  };
+  if (segment != nullptr) *segment = hex(place);
+  if (offset != nullptr) *offset = hex(place + 5);
   return true;
 }
 
