@@ -1,191 +1,43 @@
 #include "x_session.h"
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
+#include <cctype>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <thread>
-
-extern char** environ;
 
 namespace desktop_test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> Environment(const std::vector<EnvChange>& changes) {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const char* eq = std::strchr(*e, '=');
-    if (eq != nullptr) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
-  }
-  for (const EnvChange& c : changes) {
+support::ChildOptions Options(const std::string& directory, const std::vector<EnvChange>& env,
+                              const std::string& out_path, const std::string& err_path) {
+  support::ChildOptions options;
+  options.directory = directory;
+  for (const EnvChange& c : env) {
     if (c.value) {
-      env[c.name] = *c.value;
+      options.set_env.push_back(c.name + "=" + *c.value);
     } else {
-      env.erase(c.name);
+      options.unset_env.push_back(c.name);
     }
   }
-  std::vector<std::string> out;
-  for (const auto& [name, value] : env) out.push_back(name + "=" + value);
-  return out;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  for (std::string& s : strings) p.push_back(s.data());
-  p.push_back(nullptr);
-  return p;
-}
-
-// fork and exec; in the child, fds are set up by setup.
-pid_t Spawn(std::vector<std::string> argv, const std::string& directory,
-            const std::vector<EnvChange>& env, int out_fd, int err_fd, int keep_fd) {
-  std::vector<std::string> envs = Environment(env);
-  std::vector<char*> argp = Pointers(argv);
-  std::vector<char*> envp = Pointers(envs);
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  // The child: only async-signal-safe calls from here on.
-  const int in = open("/dev/null", O_RDONLY);
-  if (in >= 0) dup2(in, 0);
-  if (out_fd >= 0) dup2(out_fd, 1);
-  if (err_fd >= 0) dup2(err_fd, 2);
-  for (int fd = 3; fd < 1024; ++fd) {
-    if (fd != keep_fd) close(fd);
-  }
-  if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
-  execvpe(argp[0], argp.data(), envp.data());
-  _exit(127);
-}
-
-int OpenForWriting(const std::string& path) {
-  return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string TempPath(const char* what) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/picshow-" +
-                      what + "-XXXXXX";
-  const int fd = mkstemp(templ.data());
-  if (fd >= 0) close(fd);
-  return templ;
+  options.out_path = out_path;
+  options.err_path = err_path;
+  return options;
 }
 
 }  // namespace
 
 Child::Child(const std::vector<std::string>& argv, const std::string& directory,
              const std::vector<EnvChange>& env, const std::string& out_path,
-             const std::string& err_path) {
-  const int out = OpenForWriting(out_path);
-  const int err = OpenForWriting(err_path);
-  pid_ = Spawn(argv, directory, env, out, err, -1);
-  if (out >= 0) close(out);
-  if (err >= 0) close(err);
-}
-
-Child::~Child() {
-  if (pid_ > 0 && !ended_) {
-    kill(pid_, SIGKILL);
-    Wait(5);
-  }
-}
-
-bool Child::Wait(double seconds) {
-  if (ended_) return true;
-  if (pid_ <= 0) return false;
-  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      ended_ = true;
-      if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
-      return true;
-    }
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-bool Child::running() { return !Wait(0); }
-
-Xvfb::Xvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    error_ = "pipe failed";
-    return;
-  }
-  // -displayfd: the server takes the first free display number and writes
-  // it to the pipe once it accepts clients.
-  const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                "-nolisten", "tcp", "-noreset"},
-               "", {}, -1, quiet, fds[1]);
-  close(fds[1]);
-  if (quiet >= 0) close(quiet);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < deadline) {
-    if (poll(&p, 1, 100) > 0) {
-      char buf[16];
-      const ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, n);
-      if (number.find('\n') != std::string::npos) break;
-    }
-  }
-  close(fds[0]);
-  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-  if (number.empty()) {
-    error_ = "Xvfb did not start (is the xvfb package installed?)";
-    return;
-  }
-  display_ = ":" + number;
-}
-
-Xvfb::~Xvfb() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 200 && waitpid(pid_, &status, WNOHANG) == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (waitpid(pid_, &status, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
-  }
-}
+             const std::string& err_path)
+    : support::Child(argv, Options(directory, env, out_path, err_path)) {}
 
 int RunTool(const std::vector<std::string>& argv, const std::string& display, double seconds,
             std::string* out) {
-  const std::string out_path = TempPath("tool");
-  int code = -1;
-  {
-    Child tool(argv, "", {{"DISPLAY", display}}, out_path, "/dev/null");
-    if (tool.Wait(seconds)) code = tool.exit_code();
-  }
-  if (out != nullptr) *out = ReadAll(out_path);
-  unlink(out_path.c_str());
-  return code;
+  support::ChildOptions options;
+  options.set_env = {"DISPLAY=" + display};
+  const support::Outcome o = support::Run(argv, options, seconds);
+  if (out != nullptr) *out = o.out;
+  return o.timed_out || !o.started ? -1 : o.exit_code;
 }
 
 unsigned long FindShowWindow(const std::string& display, double seconds) {

@@ -4,12 +4,13 @@
 // cannot do.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/child.h"
+#include "support/xvfb.h"
 
 namespace desktop_test {
 
@@ -19,51 +20,19 @@ struct EnvChange {
   std::optional<std::string> value;
 };
 
-// A program running in a directory of its own, standard input from
-// /dev/null, standard output and error into files. Killed at destruction if
-// it is still running.
-class Child {
+// build/picshow or a tool, started by the tests' one runner: in a
+// directory of its own, standard input from /dev/null, standard output and
+// error into the files given. Killed at destruction if it is still running.
+class Child : public support::Child {
  public:
   Child(const std::vector<std::string>& argv, const std::string& directory,
         const std::vector<EnvChange>& env, const std::string& out_path,
         const std::string& err_path);
-  ~Child();
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  pid_t pid() const { return pid_; }
-  // Waits up to seconds for the end; false if it is still running.
-  bool Wait(double seconds);
-  bool running();
-  // After Wait returned true: the exit code, or -1 when a signal ended it.
-  int exit_code() const { return exit_code_; }
-  int signal() const { return signal_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  int exit_code_ = -1;
-  int signal_ = 0;
 };
 
-// A private X server with one 1280x1024 screen of 24-bit colour, on a
-// display number that the server picks itself.
-class Xvfb {
- public:
-  Xvfb();
-  ~Xvfb();
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-
-  bool ok() const { return !display_.empty(); }
-  const std::string& display() const { return display_; }  // ":N"
-  const std::string& error() const { return error_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-  std::string error_;
-};
+// The private X server of the tests and the scripts: one 1280x1024 screen
+// of 24-bit colour, on a display number that the server picks itself.
+using Xvfb = support::Xvfb;
 
 // Runs a tool on display to its end, at most seconds; returns its exit code
 // (-1 when it had to be killed) and its standard output.
