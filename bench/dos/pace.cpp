@@ -11,8 +11,8 @@
 
 namespace {
 
-const uint8_t FadeRounds = 3;       // each a fade-in and a fade-out: 128 frames
-const uint16_t Rotations = 420;     // six seconds at full pace
+const uint8_t kFadeRounds = 3;       // each a fade-in and a fade-out: 128 frames
+const uint16_t kRotations = 420;     // six seconds at full pace
 
 // The BIOS tick count at 0040:006C, advanced by the timer interrupt.
 uint32_t Ticks() {
@@ -71,7 +71,7 @@ void RunProgram() {
   }
 
   const uint32_t fadeStart = NextTick();
-  for (uint8_t round = 0; round < FadeRounds; ++round) {
+  for (uint8_t round = 0; round < kFadeRounds; ++round) {
     FadeIn(gradient);
     FadeOut();
   }
@@ -79,7 +79,7 @@ void RunProgram() {
 
   FadeIn(gradient);
   const uint32_t rotationStart = NextTick();
-  for (uint16_t pass = 0; pass < Rotations; ++pass) {
+  for (uint16_t pass = 0; pass < kRotations; ++pass) {
     WaitRetrace();
     RotatePalette(1, 255, -1);
     KeyWaiting();
@@ -89,11 +89,11 @@ void RunProgram() {
   SetVideoMode(SavedVideoMode);
 
   WriteText("fade_frames=");
-  WriteNumber(FadeRounds * 128u);
+  WriteNumber(kFadeRounds * 128u);
   WriteText(" fade_ticks=");
   WriteNumber(fadeTicks);
   WriteText(" rotation_frames=");
-  WriteNumber(Rotations);
+  WriteNumber(kRotations);
   WriteText(" rotation_ticks=");
   WriteNumber(rotationTicks);
   WriteText("\r\n");

@@ -5,16 +5,16 @@
 
 namespace {
 
-const uint16_t BiosDataSegment = 0x0040;
-const uint32_t FrameAddress = 0xA0000;
-const uint8_t CtrlC = 0x03;
+const uint16_t kBiosDataSegment = 0x0040;
+const uint32_t kFrameAddress = 0xA0000;
+const uint8_t kCtrlC = 0x03;
 
 // int 16h/01h: the key at the front of the BIOS keyboard buffer, left there.
 bool BreakKeyWaiting() {
   uint16_t ax = 0x0100;
   bool empty;
   asm volatile("int $0x16" : "+a"(ax), "=@ccz"(empty) : : "memory");
-  return !empty && static_cast<uint8_t>(ax) == CtrlC;
+  return !empty && static_cast<uint8_t>(ax) == kCtrlC;
 }
 
 // int 16h/00h: takes the key at the front of the BIOS keyboard buffer.
@@ -60,7 +60,7 @@ uint8_t ReadBiosRows() {
       "movb %%es:0x84, %0\n\t"
       "popw %%es"
       : "=q"(rows)
-      : "r"(BiosDataSegment)
+      : "r"(kBiosDataSegment)
       : "memory");
   return rows;
 }
@@ -76,7 +76,7 @@ void OutPort(uint16_t port, uint8_t value) {
 }
 
 uint8_t* VideoFrame() {
-  return reinterpret_cast<uint8_t*>(FrameAddress - (static_cast<uint32_t>(dos_program_segment) << 4));
+  return reinterpret_cast<uint8_t*>(kFrameAddress - (static_cast<uint32_t>(dos_program_segment) << 4));
 }
 
 uint8_t ConsoleInputStatus() {

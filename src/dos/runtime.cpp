@@ -8,27 +8,27 @@
 
 namespace {
 
-const uint8_t BreakVector = 0x23;
-const uint8_t CriticalErrorVector = 0x24;
-const uint16_t StandardOutput = 1;
-const uint8_t ShortRead = 100;
-const uint8_t HeapExhausted = 203;
-const uint8_t BreakExitCode = 255;
+const uint8_t kBreakVector = 0x23;
+const uint8_t kCriticalErrorVector = 0x24;
+const uint16_t kStandardOutput = 1;
+const uint8_t kShortRead = 100;
+const uint8_t kHeapExhausted = 203;
+const uint8_t kBreakExitCode = 255;
 
 // DOS services of int 21h, in AH.
-const uint16_t SetVector = 0x2500;
-const uint16_t GetVector = 0x3500;
-const uint16_t OpenForReadWrite = 0x3D02;
-const uint16_t Close = 0x3E00;
-const uint16_t Read = 0x3F00;
-const uint16_t Write = 0x4000;
-const uint16_t SeekFromStart = 0x4200;
-const uint16_t SeekFromCurrent = 0x4201;
-const uint16_t SeekFromEnd = 0x4202;
-const uint16_t GetDeviceInformation = 0x4400;
-const uint16_t IsCharacterDevice = 0x0080;  // bit 7 of the device information
-const uint16_t AccessDenied = 5;
-const uint16_t EndProgram = 0x4C00;
+const uint16_t kSetVector = 0x2500;
+const uint16_t kGetVector = 0x3500;
+const uint16_t kOpenForReadWrite = 0x3D02;
+const uint16_t kClose = 0x3E00;
+const uint16_t kRead = 0x3F00;
+const uint16_t kWrite = 0x4000;
+const uint16_t kSeekFromStart = 0x4200;
+const uint16_t kSeekFromCurrent = 0x4201;
+const uint16_t kSeekFromEnd = 0x4202;
+const uint16_t kGetDeviceInformation = 0x4400;
+const uint16_t kIsCharacterDevice = 0x0080;  // bit 7 of the device information
+const uint16_t kAccessDenied = 5;
+const uint16_t kEndProgram = 0x4C00;
 
 dos::Heap TheHeap;
 dos::FarAddress SavedBreakVector;
@@ -47,13 +47,13 @@ dos::FarAddress ReadVector(uint8_t vector) {
       "movw %%es, %%dx\n\t"
       "popw %%es"
       : "=b"(offset), "=d"(segment)
-      : "a"(static_cast<uint16_t>(GetVector | vector))
+      : "a"(static_cast<uint16_t>(kGetVector | vector))
       : "memory", "cc");
   return dos::FarAddress{segment, offset};
 }
 
 void WriteVector(uint8_t vector, dos::FarAddress handler) {
-  dos::DosRegisters r = DosCall(SetVector | vector, 0, 0, handler.offset);
+  dos::DosRegisters r = DosCall(kSetVector | vector, 0, 0, handler.offset);
   r.ds = handler.segment;
   dos::CallDos(r);
 }
@@ -64,17 +64,17 @@ dos::FarAddress OwnHandler(void (*handler)()) {
 }
 
 void TakeVectors() {
-  SavedBreakVector = ReadVector(BreakVector);
-  SavedCriticalErrorVector = ReadVector(CriticalErrorVector);
+  SavedBreakVector = ReadVector(kBreakVector);
+  SavedCriticalErrorVector = ReadVector(kCriticalErrorVector);
   VectorsTaken = true;
-  WriteVector(BreakVector, OwnHandler(dos_break_handler));
-  WriteVector(CriticalErrorVector, OwnHandler(dos_critical_error_handler));
+  WriteVector(kBreakVector, OwnHandler(dos_break_handler));
+  WriteVector(kCriticalErrorVector, OwnHandler(dos_critical_error_handler));
 }
 
 void GiveBackVectors() {
   if (!VectorsTaken) return;
-  WriteVector(BreakVector, SavedBreakVector);
-  WriteVector(CriticalErrorVector, SavedCriticalErrorVector);
+  WriteVector(kBreakVector, SavedBreakVector);
+  WriteVector(kCriticalErrorVector, SavedCriticalErrorVector);
   VectorsTaken = false;
 }
 
@@ -89,7 +89,7 @@ void WriteRunErrorReport(uint8_t code, const void* place) {
 }
 
 [[noreturn]] void Terminate(uint8_t exitCode) {
-  dos::DosRegisters r = DosCall(EndProgram | exitCode);
+  dos::DosRegisters r = DosCall(kEndProgram | exitCode);
   dos::CallDos(r);
   __builtin_unreachable();
 }
@@ -152,18 +152,18 @@ extern "C" [[noreturn]] void dos_main() {
 // at all. Static storage may lie beyond that memory and has not been
 // touched; no vector has been taken yet.
 extern "C" [[noreturn]] void dos_no_memory() {
-  WriteRunErrorReport(HeapExhausted, __builtin_return_address(0));
-  Terminate(HeapExhausted);
+  WriteRunErrorReport(kHeapExhausted, __builtin_return_address(0));
+  Terminate(kHeapExhausted);
 }
 
 // From the break handler, inside the console call that met the break.
-extern "C" [[noreturn]] void dos_break() { pc::Halt(BreakExitCode); }
+extern "C" [[noreturn]] void dos_break() { pc::Halt(kBreakExitCode); }
 
 namespace pc {
 
 void* AllocateBlock(uint32_t size) {
   void* block = TheHeap.Allocate(size);
-  if (block == nullptr) dos::RunError(HeapExhausted, __builtin_return_address(0));
+  if (block == nullptr) dos::RunError(kHeapExhausted, __builtin_return_address(0));
   return block;
 }
 
@@ -173,7 +173,7 @@ uint32_t LargestFreeBlock() { return TheHeap.LargestFree(); }
 
 uint16_t OpenFile(const char* name, FileHandle& handle) {
   const dos::FarAddress at = dos::ToFar(name);
-  dos::DosRegisters r = DosCall(OpenForReadWrite, 0, 0, at.offset);
+  dos::DosRegisters r = DosCall(kOpenForReadWrite, 0, 0, at.offset);
   r.ds = at.segment;
   const bool failed = dos::CallDos(r);
   dos_enter_unreal();
@@ -181,12 +181,12 @@ uint16_t OpenFile(const char* name, FileHandle& handle) {
   // A name DOS resolves to a character device (a device driver's name, CON
   // or NUL with any extension) opens too, but a device never ends or may
   // wait forever: only a file on a disk is a picture.
-  dos::DosRegisters info = DosCall(GetDeviceInformation, r.ax);
-  if (!dos::CallDos(info) && (info.dx & IsCharacterDevice) != 0) {
-    dos::DosRegisters close = DosCall(Close, r.ax);
+  dos::DosRegisters info = DosCall(kGetDeviceInformation, r.ax);
+  if (!dos::CallDos(info) && (info.dx & kIsCharacterDevice) != 0) {
+    dos::DosRegisters close = DosCall(kClose, r.ax);
     dos::CallDos(close);
     dos_enter_unreal();
-    return AccessDenied;
+    return kAccessDenied;
   }
   handle = r.ax;
   return 0;
@@ -194,22 +194,22 @@ uint16_t OpenFile(const char* name, FileHandle& handle) {
 
 void ReadFile(FileHandle handle, void* buffer, uint16_t count) {
   const dos::FarAddress at = dos::ToFar(buffer);
-  dos::DosRegisters r = DosCall(Read, handle, count, at.offset);
+  dos::DosRegisters r = DosCall(kRead, handle, count, at.offset);
   r.ds = at.segment;
   CallFileService(r, __builtin_return_address(0));
-  if (r.ax != count) dos::RunError(ShortRead, __builtin_return_address(0));
+  if (r.ax != count) dos::RunError(kShortRead, __builtin_return_address(0));
 }
 
 uint32_t FileSize(FileHandle handle) {
   const void* place = __builtin_return_address(0);
-  const uint32_t position = Seek(handle, SeekFromCurrent, 0, place);
-  const uint32_t size = Seek(handle, SeekFromEnd, 0, place);
-  Seek(handle, SeekFromStart, position, place);
+  const uint32_t position = Seek(handle, kSeekFromCurrent, 0, place);
+  const uint32_t size = Seek(handle, kSeekFromEnd, 0, place);
+  Seek(handle, kSeekFromStart, position, place);
   return size;
 }
 
 void CloseFile(FileHandle handle) {
-  dos::DosRegisters r = DosCall(Close, handle);
+  dos::DosRegisters r = DosCall(kClose, handle);
   CallFileService(r, __builtin_return_address(0));
 }
 
@@ -217,7 +217,7 @@ void WriteOutput(const char* text, uint16_t length) {
   // A write of 0 bytes would cut a redirected output file at its position.
   if (length == 0) return;
   const dos::FarAddress at = dos::ToFar(text);
-  dos::DosRegisters r = DosCall(Write, StandardOutput, length, at.offset);
+  dos::DosRegisters r = DosCall(kWrite, kStandardOutput, length, at.offset);
   r.ds = at.segment;
   dos::CallDos(r);
 }

@@ -51,7 +51,7 @@ probe_dos_vector:
 
 namespace {
 
-const uint16_t CommandTail = 0x80;  // PSP: length byte, then the text
+const uint16_t kCommandTail = 0x80;  // PSP: length byte, then the text
 
 struct Words {
   const char* at;
@@ -185,7 +185,7 @@ void ReportState() {
 }  // namespace
 
 void RunProgram() {
-  const char* tail = reinterpret_cast<const char*>(dos_psp + CommandTail);
+  const char* tail = reinterpret_cast<const char*>(dos_psp + kCommandTail);
   Words w = {tail + 1, tail + 1 + static_cast<uint8_t>(tail[0])};
   char word[16];
   if (!NextWord(w, word, sizeof word)) pc::Halt(1);
