@@ -15,6 +15,7 @@
 
 #include "fixture/pcx_writer.h"
 #include "support/reference.h"
+#include "support/reports.h"
 #include "support/temp_dir.h"
 #include "x_session.h"
 
@@ -345,9 +346,8 @@ TEST_F(Window, AFailedLoadOpensNoWindow) {
   ASSERT_TRUE(program_->Wait(kEndSeconds));
   EXPECT_EQ(program_->exit_code(), 1);
   const std::string out = ReadText(dir_.File("out.txt"));
-  // One line: the 17-character prefix, the message, CR LF.
-  EXPECT_EQ(out.size(), 17 + std::string("cannot open file\r\n").size()) << out;
-  EXPECT_EQ(out.substr(17), "cannot open file\r\n");
+  // One line: the prefix, the loader's message, CR LF.
+  EXPECT_EQ(out, support::LoadFailureLine(1));
   // And one hint on standard error: where the picture was looked for, and
   // what makes one.
   const std::string err = ReadText(dir_.File("err.txt"));
