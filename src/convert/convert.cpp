@@ -135,6 +135,13 @@ Frame PickNearest(const uint8_t* indices, int width, int height, const Placement
   return frame;
 }
 
+void RequirePixels(const uint8_t* pixels, int width, int height) {
+  if (pixels == nullptr || width < 1 || height < 1) {
+    throw std::invalid_argument("a picture needs pixels: " + std::to_string(width) + "x" +
+                                std::to_string(height));
+  }
+}
+
 // Worst case: a row of 320 different indices that all need an escape byte.
 constexpr int kLastTolerance = 127;  // 1..255 within 254: one run per row
 constexpr int kLastColumnWidth = kWidth;
@@ -171,6 +178,7 @@ std::vector<uint8_t> GradientPalette() {
 }
 
 Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit) {
+  RequirePixels(rgba, width, height);
   const Placement p = Place(width, height, fit);
   const Region r = SourceRegion(width, height, fit);
   std::vector<uint8_t> luma(static_cast<size_t>(width) * height);
@@ -199,6 +207,8 @@ Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit) {
 
 Converted FromIndexed(const uint8_t* indices, int width, int height, const uint8_t* palette,
                       Fit fit) {
+  RequirePixels(indices, width, height);
+  if (palette == nullptr) throw std::invalid_argument("no palette");
   const Placement p = Place(width, height, fit);
   const Frame frame = PickNearest(indices, width, height, p, SourceRegion(width, height, fit));
   int columns = 1;

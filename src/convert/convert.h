@@ -28,14 +28,16 @@ struct Converted {
 // frame in the shape a VGA monitor gives it, pixels 1.2 times as tall as
 // wide; a picture of exactly 320x200 is a mode-13h screen already and is
 // kept pixel for pixel. The file's palette is the show's gradient at 8
-// bits. width and height must be 1 or more. Throws std::runtime_error
-// should memory run out or the show's loader refuse the file.
+// bits. Throws std::invalid_argument unless width and height are 1 or
+// more, std::runtime_error should memory run out or the show's loader
+// refuse the file.
 Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit);
 
 // An indexed picture: width*height palette indices, top row first, and its
 // 256-entry palette of 8-bit R,G,B (768 bytes). The indices are kept as
 // they are (index 0 still fills the bands), picked by nearest neighbour in
-// the same shape as FromRgba; the file carries this palette.
+// the same shape as FromRgba; the file carries this palette. Throws as
+// FromRgba does.
 Converted FromIndexed(const uint8_t* indices, int width, int height, const uint8_t* palette,
                       Fit fit);
 

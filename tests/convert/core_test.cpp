@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
+#include <utility>
 #include <regex>
 #include <string>
 #include <vector>
@@ -281,6 +283,18 @@ TEST(ConvertCore, IndexedPictureEnlargedPixelForPixel) {
   EXPECT_EQ(At(shown, 319, 199), 247);
   EXPECT_EQ(At(shown, 40, 34), 200 + 1 * 8 + 1);
   for (uint8_t v : shown) ASSERT_TRUE(v >= 200 && v < 248) << int(v);
+}
+
+TEST(ConvertCore, APictureWithoutPixelsIsRefused) {
+  const uint8_t pixel[4] = {1, 2, 3, 255};
+  const uint8_t palette[768] = {};
+  for (const auto& [w, h] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{-3, 5}}) {
+    EXPECT_THROW(convert::FromRgba(pixel, w, h, convert::Fit::kInside), std::invalid_argument);
+    EXPECT_THROW(convert::FromIndexed(pixel, w, h, palette, convert::Fit::kFill),
+                 std::invalid_argument);
+  }
+  EXPECT_THROW(convert::FromRgba(nullptr, 1, 1, convert::Fit::kInside), std::invalid_argument);
+  EXPECT_EQ(Shown(convert::FromRgba(pixel, 1, 1, convert::Fit::kInside)).size(), 64000u);
 }
 
 }  // namespace
