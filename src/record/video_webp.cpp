@@ -2,10 +2,13 @@
 //
 // A lossless frame costs libwebp tens of milliseconds at the effort that
 // makes it small, and one encoder works on one thread. The shots are
-// therefore cut into runs, one for each processor, each run goes through an
-// animation encoder of its own on its own thread, and the runs' frames are
-// joined in order by libwebp's muxer. The first frame of a run is a key
-// frame, so no frame of a run depends on the run before.
+// therefore cut into runs of a fixed length, the processors' threads take
+// the runs one by one, each through an animation encoder of its own, and
+// the runs' frames are joined in order by libwebp's muxer. The first frame
+// of a run is a key frame, so no frame of a run depends on the run before;
+// the cut does not depend on the number of processors, so neither do the
+// file's bytes.
+#include <sched.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -32,8 +35,9 @@ constexpr int kNoKeyFrames = 0;
 // (bench/video).
 constexpr int kLosslessMethod = 5;
 constexpr float kLosslessQuality = 75;
-// Runs shorter than this gain less from a thread than they cost.
-constexpr size_t kShortestRun = 8;
+// Frames in a run: short enough for 15 processors to share a loop of 255
+// frames, long enough that a thread's start is nothing beside it.
+constexpr size_t kRunFrames = 16;
 
 struct EncoderDeleter {
   void operator()(WebPAnimEncoder* e) const { WebPAnimEncoderDelete(e); }
@@ -137,14 +141,20 @@ void EncodeRun(const Reel& reel, const std::vector<Shot>& shots, const Canvas& c
   }
 }
 
+// The processors this process may run on (taskset and containers narrow
+// them), at least one.
+size_t Processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::vector<std::unique_ptr<Run>> CutRuns(const std::vector<Shot>& shots, int64_t end_ms) {
-  const size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  const size_t count = std::clamp<size_t>(shots.size() / kShortestRun, 1, processors);
   std::vector<std::unique_ptr<Run>> runs;
-  for (size_t r = 0; r < count; ++r) {
+  for (size_t first = 0; first < shots.size(); first += kRunFrames) {
     auto run = std::make_unique<Run>();
-    run->first = shots.size() * r / count;
-    run->end = shots.size() * (r + 1) / count;
+    run->first = first;
+    run->end = std::min(first + kRunFrames, shots.size());
     run->end_ms = run->end < shots.size() ? shots[run->end].start_ms : end_ms;
     runs.push_back(std::move(run));
   }
@@ -188,18 +198,20 @@ bool JoinRun(Run& run, int64_t start_ms, WebPMux* mux, std::string& error) {
 bool WriteWebp(std::FILE* file, const Reel& reel, const std::vector<Shot>& shots, int64_t end_ms,
                const Canvas& canvas, bool loop, std::string& error) {
   std::vector<std::unique_ptr<Run>> runs = CutRuns(shots, end_ms);
-  std::atomic<size_t> done{0};
-  std::atomic<size_t> finished{0};
+  std::atomic<size_t> next{0};      // the next run to take
+  std::atomic<size_t> done{0};      // frames encoded
+  std::atomic<size_t> finished{0};  // threads ended
+  const size_t workers = std::min(Processors(), runs.size());
   std::vector<std::thread> threads;
-  for (auto& run : runs) {
-    threads.emplace_back([&, r = run.get()] {
-      EncodeRun(reel, shots, canvas, *r, done);
+  for (size_t w = 0; w < workers; ++w) {
+    threads.emplace_back([&] {
+      for (size_t r; (r = next++) < runs.size();) EncodeRun(reel, shots, canvas, *runs[r], done);
       ++finished;
     });
   }
   {
     Progress progress(shots.size());
-    while (finished < runs.size()) {
+    while (finished < workers) {
       progress.Done(done);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
