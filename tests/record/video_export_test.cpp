@@ -207,8 +207,8 @@ TEST_P(ExportTest, EveryFrameIsThePictureUnderItsDacRecord) {
 
   const Bytes dac = support::ReadBytes(dir_.File("dac.bin"));
   const size_t records = dac.size() / kDacBytes;
-  ASSERT_GT(records, kGradientRecord + kTurn);
   if (c.loop) {
+    ASSERT_GT(records, kGradientRecord + kTurn);
     // The turn starts where the fade-in has brought the gradient and ends
     // where the colours have come round to it again.
     const support::Levels gradient = support::Low6(support::GradientBytes());
@@ -250,6 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCase{"GifLoop", Format::kGif, {}, 0, true, 0},
         ExportCase{"WebpBreakScaled", Format::kWebp, {"--break-at", "330"}, 2, false, 255},
         ExportCase{"GifBreak", Format::kGif, {"--break-at", "330"}, 0, false, 255},
+        // 65 frames: the WebP encoder's runs of 16 leave one frame alone at the end.
+        ExportCase{"WebpBreakBeforeStart", Format::kWebp, {"--break-at", "0"}, 0, false, 255},
         ExportCase{"WebpLoopAfterBreak", Format::kWebp, {"--break-at", "400"}, 0, true, 255}),
     [](const auto& info) { return std::string(info.param.name); });
 
