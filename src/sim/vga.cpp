@@ -44,9 +44,17 @@ void Vga::FireRetracesUpTo(int64_t line) {
   }
 }
 
-void Vga::CatchUp() { FireRetracesUpTo(clock_.Now()); }
+void Vga::CatchUp() {
+  data_run_ = 0;
+  FireRetracesUpTo(clock_.Now());
+}
+
+void Vga::DataAccess() {
+  if (++data_run_ == kDataRunPerClockRead) CatchUp();
+}
 
 uint8_t Vga::ReadStatus() {
+  data_run_ = 0;
   int64_t now = clock_.Now();
   FireRetracesUpTo(now);
   bool retrace = InRetrace(now);
@@ -75,7 +83,7 @@ uint8_t Vga::In(uint16_t port) {
       CatchUp();
       return write_entry_;
     case 0x3C9: {
-      CatchUp();
+      DataAccess();
       const uint8_t level = dac_[read_entry_ * 3 + read_component_];
       record_.AddTransferByte(Event::Kind::kPaletteRead, read_entry_, level);
       if (++read_component_ == 3) {
@@ -91,7 +99,11 @@ uint8_t Vga::In(uint16_t port) {
 }
 
 void Vga::Out(uint16_t port, uint8_t value) {
-  CatchUp();
+  if (port == 0x3C9) {
+    DataAccess();
+  } else {
+    CatchUp();
+  }
   switch (port) {
     case 0x3C7:
       read_entry_ = value;

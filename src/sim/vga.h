@@ -11,6 +11,13 @@
 //   3C9h read   one level of the read entry, stepping the same way.
 //   3DAh read   bit 3 set while the vertical retrace is in progress.
 //
+// A DAC transfer is an index write and a run of data accesses, 768 back to
+// back for a whole palette. The clock is read at the index write and at
+// every kDataRunPerClockRead-th data access of the run; the accesses in
+// between happen at the time last read. In virtual time that is the same
+// moment; in real time they are microseconds apart, and a retrace that
+// begins among them is seen at most that many accesses late.
+//
 // Timing is that of mode 13h (and of the 400-line text modes): 449 lines
 // per frame at 31.469 kHz, 70.086 frames a second. Lines 0 to 399 are the
 // active display, and the retrace takes lines 412 and 413. A mode set
@@ -30,6 +37,7 @@ inline constexpr int kLinesPerFrame = 449;
 inline constexpr int kRetraceStartLine = 412;
 inline constexpr int kRetraceLines = 2;
 inline constexpr size_t kFrameBytes = 65536;
+inline constexpr int kDataRunPerClockRead = 256;
 
 class Vga {
  public:
@@ -68,6 +76,7 @@ class Vga {
   int64_t NextChange(int64_t line) const;
   void FireRetracesUpTo(int64_t line);
   uint8_t ReadStatus();
+  void DataAccess();
 
   Clock& clock_;
   Record& record_;
@@ -78,6 +87,7 @@ class Vga {
   uint8_t read_entry_ = 0;
   uint8_t read_component_ = 0;
   uint8_t dac_state_ = 0;
+  int data_run_ = 0;            // data accesses since the clock was last read
   int64_t origin_ = 0;          // clock line at which the frame started
   int64_t next_retrace_ = kRetraceStartLine;  // clock line of the next retrace not fired
   int64_t retraces_ = 0;

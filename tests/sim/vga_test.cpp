@@ -108,4 +108,27 @@ TEST(RetraceHook, SeesEveryRetraceBeforeTheNextAccess) {
   EXPECT_EQ(seen, (std::vector<std::pair<int64_t, uint8_t>>{{1, 9}, {2, 9}, {3, 9}}));
 }
 
+// A long run of data accesses with no index write between them still sees
+// a retrace that begins during it, however far the clock has moved, before
+// kDataRunPerClockRead accesses have gone by; an index write, a status
+// read or a frame access sees it at once.
+TEST(RetraceHook, ALongDataRunSeesARetraceWithinABoundedNumberOfAccesses) {
+  sim::Machine m;
+  int accesses = 0;
+  std::vector<int> seen_after;
+  m.vga().OnRetrace([&](int64_t) { seen_after.push_back(accesses); });
+  ASSERT_EQ(m.Run([&] {
+    pc::Registers mode13 = {0x0013, 0, 0, 0};
+    pc::CallVideoBios(mode13);
+    pc::OutPort(kWriteIndex, 0);
+    m.clock().WaitUntil(sim::kRetraceStartLine);
+    for (; accesses < 3 * sim::kDataRunPerClockRead; ++accesses) pc::OutPort(kData, 1);
+    m.clock().WaitUntil(sim::kLinesPerFrame + sim::kRetraceStartLine);
+    pc::OutPort(kWriteIndex, 0);
+  }), 0);
+  ASSERT_EQ(seen_after.size(), 2u);
+  EXPECT_LT(seen_after[0], sim::kDataRunPerClockRead);
+  EXPECT_EQ(seen_after[1], 3 * sim::kDataRunPerClockRead);
+}
+
 }  // namespace
