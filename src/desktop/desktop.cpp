@@ -16,6 +16,7 @@
 
 #include "desktop/keymap.h"
 #include "desktop/window.h"
+#include "desktop/x11.h"
 #include "host/picture.h"
 #include "show/show.h"
 #include "sim/machine.h"
@@ -112,7 +113,9 @@ class Desktop {
   void Key(const SDL_KeyboardEvent& key);
   void Text(const char* text);
   void UserBreak();
-  void PresentNewest(bool redraw);
+  void CheckLost();
+  bool PresentNewest(bool redraw);
+  bool FirstScreenWaiting();
   int WaitMs() const;
 
   TimingLog log_;
@@ -135,6 +138,7 @@ class Desktop {
   std::atomic<bool> showing_{false};       // the window is up for mode 13h
   std::atomic<bool> wake_pending_{false};  // a wake event is in SDL's queue
   std::atomic<bool> paced_{false};         // the main loop keeps its own refresh clock
+  std::atomic<bool> lost_{false};          // the window went without the program
 
   // Main thread only.
   Screen shown_;
@@ -158,8 +162,12 @@ int Desktop::Run() {
   std::thread program([this] { RunProgramThread(); });
   MainLoop();
   program.join();
-  window_.Close();
-  SDL_Quit();
+  if (lost_) {
+    window_.Abandon();
+  } else {
+    window_.Close();
+    SDL_Quit();
+  }
   std::fflush(stdout);
   if (LoadFailed()) {
     std::fprintf(stderr, "%s\n", host::LoadFailureHint("picshow", picture_file_).c_str());
@@ -225,6 +233,9 @@ bool Desktop::AskForWindow() {
 }
 
 void Desktop::OnRetrace(int64_t n) {
+  // A PC whose monitor is gone would run on; this program has no other
+  // screen, and ends as it does when no window can be opened.
+  if (lost_) throw sim::ProgramEnd{kNoDisplayExit};
   if (!showing_ || !machine_.bios().InMode13h()) return;
   log_.Note("retrace", n);
   bool first = false;
@@ -277,19 +288,40 @@ void Desktop::MainLoop() {
         HandleEvent(e, redraw);
       } while (SDL_PollEvent(&e));
     }
+    CheckLost();
     if (window_.needs_pacing()) {
-      // No vsync to wait for: the monitor's refreshes come from the clock.
+      // No vsync to wait for: the monitor's refreshes come from the clock,
+      // which starts with the first screen, shown as soon as it exists.
       const auto now = Clock::now();
+      const auto period = std::chrono::nanoseconds(1'000'000'000 / window_.refresh_hz());
+      if (FirstScreenWaiting()) {
+        if (PresentNewest(redraw)) next_refresh_ = now + period;
+        continue;
+      }
       if (now < next_refresh_) {
         if (redraw) PresentNewest(true);
         continue;
       }
-      const auto period = std::chrono::nanoseconds(1'000'000'000 / window_.refresh_hz());
       next_refresh_ += period;
       if (next_refresh_ <= now) next_refresh_ = now + period;
     }
     PresentNewest(redraw);
   }
+}
+
+bool Desktop::FirstScreenWaiting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return shown_number_ == 0 && newest_number_ != 0;
+}
+
+void Desktop::CheckLost() {
+  if (lost_) return;
+  const char* cause = window_.lost();
+  if (cause == nullptr) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "picshow: lost the window: %s\n", cause);
+  // The program thread ends at its next retrace.
+  lost_ = true;
 }
 
 int Desktop::WaitMs() const {
@@ -331,6 +363,9 @@ void Desktop::HandleEvent(const SDL_Event& e, bool& redraw) {
     return;
   }
   switch (e.type) {
+    case SDL_SYSWMEVENT:
+      x11::NoteEvent(*e.syswm.msg);
+      break;
     case SDL_QUIT:
       UserBreak();
       break;
@@ -383,18 +418,19 @@ void Desktop::UserBreak() {
   window_.Hide();
 }
 
-void Desktop::PresentNewest(bool redraw) {
+bool Desktop::PresentNewest(bool redraw) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (newest_number_ == shown_number_ && !redraw) return;
+    if (newest_number_ == shown_number_ && !redraw) return false;
     if (newest_number_ != shown_number_) {
       shown_ = newest_;
       shown_number_ = newest_number_;
     }
   }
-  if (shown_number_ == 0) return;  // no retrace yet: nothing to show
-  window_.Present(shown_);
+  if (shown_number_ == 0 || lost_) return false;  // no retrace yet: nothing to show
+  if (!window_.Present(shown_, redraw)) return false;
   log_.Note("present", shown_.retrace);
+  return true;
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// The largest window the picture is drawn into, in either direction: its
+// pixels in 32 bits stay well within the 2 GB that SDL's surfaces and the
+// X server's requests can size, and it is larger than any screen.
+inline constexpr int kLargestWindow = 8192;
+
 // The window's first size: 320x240 times the largest whole factor that
 // leaves a tenth of the usable screen area free in each direction, and never
 // smaller than 320x240.

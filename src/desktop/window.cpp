@@ -147,17 +147,25 @@ bool Window::Open(std::string& error) {
       renderer_ = nullptr;
     }
   }
-  if (renderer_ == nullptr && SDL_GetWindowSurface(window_) == nullptr) {
+  // A window manager keeps the window within the bound; a client that
+  // resizes it regardless meets BringWithinBounds.
+  SDL_SetWindowMaximumSize(window_, kLargestWindow, kLargestWindow);
+  x11::WatchWindow(window_);
+  server_scales_ = renderer_ == nullptr && scaler_.Start(window_);
+  if (renderer_ == nullptr && !server_scales_ && SDL_GetWindowSurface(window_) == nullptr) {
     error = SDL_GetError();
     Close();
     return false;
   }
   hidden_ = false;
+  shown_any_ = false;
   SDL_RaiseWindow(window_);
   return true;
 }
 
 void Window::Close() {
+  scaler_.Stop();
+  server_scales_ = false;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -167,22 +175,60 @@ void Window::Close() {
   hidden_ = false;
 }
 
+void Window::Abandon() {
+  scaler_.Stop();
+  server_scales_ = false;
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
 void Window::Hide() {
   if (window_ == nullptr) return;
   SDL_HideWindow(window_);
   hidden_ = true;
 }
 
-void Window::Present(const Screen& screen) {
-  if (window_ == nullptr || hidden_) return;
+const char* Window::lost() const { return window_ != nullptr ? x11::LostCause() : nullptr; }
+
+bool Window::BringWithinBounds() {
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w <= kLargestWindow && h <= kLargestWindow) return true;
+  SDL_SetWindowSize(window_, std::min(w, kLargestWindow), std::min(h, kLargestWindow));
+  return false;
+}
+
+bool Window::SameAsShown(const Screen& screen, Size size) const {
+  return shown_any_ && size == shown_size_ && screen.dac == shown_dac_ &&
+         screen.frame == shown_frame_;
+}
+
+bool Window::Present(const Screen& screen, bool redraw) {
+  if (window_ == nullptr || hidden_ || lost() != nullptr) return false;
+  // Before anything asks SDL for a surface or an output of the window's
+  // size.
+  if (!BringWithinBounds()) return false;
+  Size size{0, 0};
+  SDL_GetWindowSize(window_, &size.w, &size.h);
+  if (!redraw && SameAsShown(screen, size)) return false;
   // The palette is applied here, when the frame is shown.
   uint32_t colours[256];
   screen::DacColours(screen.dac.data(), colours);
   if (renderer_ != nullptr) {
     PresentWithRenderer(colours, screen);
+  } else if (server_scales_) {
+    scaler_.Upload(screen.frame.data(), colours, false);
+    scaler_.Draw(size, PictureRect(size));
   } else {
     PresentOnSurface(colours, screen);
   }
+  shown_any_ = true;
+  shown_size_ = size;
+  shown_frame_ = screen.frame;
+  shown_dac_ = screen.dac;
+  return true;
 }
 
 void Window::PresentWithRenderer(const uint32_t* colours, const Screen& screen) {

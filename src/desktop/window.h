@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/view.h"
+#include "desktop/x11.h"
+
 namespace desktop {
 
 // What the monitor is sent at one vertical retrace: the frame and the DAC
@@ -31,6 +34,10 @@ class Window {
   bool Open(std::string& error);
   // Closes the window; SDL's video stays up for a later Open.
   void Close();
+  // After the window was lost: lets go of it without a word to SDL, which
+  // would still name it in requests whose errors come back as fatal once
+  // SDL's video has ended. The process is about to end.
+  void Abandon();
   // Takes the window off the screen at once, as when the user closed it.
   void Hide();
   bool is_open() const { return window_ != nullptr; }
@@ -39,8 +46,16 @@ class Window {
 
   // Shows screen: the frame through its DAC, scaled to the window with bars
   // where the proportions leave room. On a graphics card this waits for
-  // the monitor's vsync.
-  void Present(const Screen& screen);
+  // the monitor's vsync. Sends nothing when the screen and the window's
+  // size are as at the last present, unless redraw (the window's contents
+  // were lost). A window over kLargestWindow in either direction is
+  // brought back within it, and nothing is drawn at the larger size.
+  // Returns whether anything was sent.
+  bool Present(const Screen& screen, bool redraw);
+
+  // Why the window is gone although the program did not close it (another
+  // client destroyed it), or nullptr.
+  const char* lost() const;
 
   // True when Present does not wait for the monitor by itself: the caller
   // paces presents at refresh_hz().
@@ -48,6 +63,8 @@ class Window {
   int refresh_hz() const { return refresh_hz_; }
 
  private:
+  bool BringWithinBounds();
+  bool SameAsShown(const Screen& screen, Size size) const;
   void PresentWithRenderer(const uint32_t* colours, const Screen& screen);
   void PresentOnSurface(const uint32_t* colours, const Screen& screen);
 
@@ -56,11 +73,20 @@ class Window {
   // that presents at vsync.
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  // Without one, the frame is scaled straight into the window's surface.
+  // Without one, an X server with RENDER scales the frame itself...
+  x11::Scaler scaler_;
+  bool server_scales_ = false;
+  // ...and otherwise it is scaled straight into the window's surface.
   std::vector<int> column_source_;
   std::vector<uint32_t> line_;
   int refresh_hz_ = 60;
   bool hidden_ = false;
+  // What the window shows: the screen of the last present and the size it
+  // was drawn at.
+  bool shown_any_ = false;
+  Size shown_size_{0, 0};
+  std::array<uint8_t, 64000> shown_frame_{};
+  std::array<uint8_t, 768> shown_dac_{};
 };
 
 }  // namespace desktop

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "fixture/pcx_writer.h"
@@ -119,10 +121,11 @@ class Window : public ::testing::Test {
     dir_.Write("pics.d", fixture::PicturePcx(TestPixels(), fixture::GreyPalette()));
   }
 
-  // build/picshow in the test's directory on the private display, with
-  // args on its command line.
-  void Start(std::vector<EnvChange> env = {}, const std::vector<std::string>& args = {}) {
-    env.push_back({"DISPLAY", x_->display()});
+  // build/picshow in the test's directory on the private display (or on
+  // display), with args on its command line.
+  void Start(std::vector<EnvChange> env = {}, const std::vector<std::string>& args = {},
+             const std::string& display = "") {
+    env.push_back({"DISPLAY", display.empty() ? x_->display() : display});
     env.push_back({"SDL_VIDEODRIVER", std::nullopt});
     env.push_back({"WAYLAND_DISPLAY", std::nullopt});
     std::vector<std::string> argv = {PICSHOW_DESKTOP};
@@ -131,19 +134,22 @@ class Window : public ::testing::Test {
   }
 
   // Waits for the window; fails the test if none comes.
-  unsigned long WaitForWindow() {
-    const unsigned long id = FindShowWindow(x_->display(), kWindowSeconds);
+  unsigned long WaitForWindow(const std::string& display = "") {
+    const unsigned long id =
+        FindShowWindow(display.empty() ? x_->display() : display, kWindowSeconds);
     EXPECT_NE(id, 0u) << "no window; stderr: " << ReadText(dir_.File("err.txt"));
     return id;
   }
 
   // A shot taken once the gradient has faded in and is cycling, with its
   // rotation; fails the test if no shot shows a rotated gradient.
-  std::optional<int> CyclingRotation(unsigned long window, Shot* shot_out = nullptr) {
+  std::optional<int> CyclingRotation(unsigned long window, Shot* shot_out = nullptr,
+                                     const std::string& display = "") {
     int mismatches = -1;
     const auto deadline = Clock::now() + 10s;
     while (Clock::now() < deadline) {
-      const std::optional<Shot> shot = Screenshot(x_->display(), window);
+      const std::optional<Shot> shot =
+          Screenshot(display.empty() ? x_->display() : display, window);
       if (!shot) {
         ADD_FAILURE() << "import failed (is imagemagick installed?)";
         return std::nullopt;
@@ -185,19 +191,27 @@ class Window : public ::testing::Test {
 
 Xvfb* Window::x_ = nullptr;
 
-// The ways to the screen: the window's own surface (no graphics card, as
-// under Xvfb), and SDL's renderers as a graphics card would use them (here
-// on Mesa's software OpenGL, and SDL's software renderer).
-class Presenting : public Window, public ::testing::WithParamInterface<const char*> {};
+// The ways to the screen: without a graphics card (as under Xvfb) the X
+// server scales the frame, and SDL's renderers as a graphics card would use
+// them (here on Mesa's software OpenGL, and SDL's software renderer).
+constexpr const char* kWays[] = {"", "opengl", "software"};
 
-TEST_P(Presenting, ShowsThePictureUnderTheRotatedGradientAndEndsAfterTheFadeOut) {
+std::string WayName(const char* way) { return *way != 0 ? way : "server"; }
+
+std::vector<EnvChange> WayEnv(const char* way) {
   std::vector<EnvChange> env;
-  if (*GetParam() != 0) env.push_back({"SDL_RENDER_DRIVER", GetParam()});
+  if (*way != 0) env.push_back({"SDL_RENDER_DRIVER", way});
   // Under the sanitizers: Mesa's OpenGL leaves blocks behind in libraries
   // that it unloads before the end, where LeakSanitizer can neither free
   // nor name them.
-  if (std::string(GetParam()) == "opengl") env.push_back({"LSAN_OPTIONS", "detect_leaks=0"});
-  Start(env);
+  if (std::string(way) == "opengl") env.push_back({"LSAN_OPTIONS", "detect_leaks=0"});
+  return env;
+}
+
+class Presenting : public Window, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Presenting, ShowsThePictureUnderTheRotatedGradientAndEndsAfterTheFadeOut) {
+  Start(WayEnv(GetParam()));
   const unsigned long window = WaitForWindow();
   ASSERT_NE(window, 0u);
   Shot shot;
@@ -219,9 +233,95 @@ TEST_P(Presenting, ShowsThePictureUnderTheRotatedGradientAndEndsAfterTheFadeOut)
   EXPECT_GE(std::chrono::duration<double>(Clock::now() - pressed).count(), kFadeSeconds * 0.9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, Presenting, ::testing::Values("", "opengl", "software"),
+INSTANTIATE_TEST_SUITE_P(Ways, Presenting, ::testing::ValuesIn(kWays),
+                         [](const auto& info) { return WayName(info.param); });
+
+// X sizes are 16 bits: 65535 is the largest the server takes. A surface of
+// that size in 32-bit pixels is 16 GB, past what SDL's int arithmetic can
+// size. The program brings the window back within its bound and goes on.
+TEST_P(Presenting, SurvivesTheLargestWindowTheServerAcceptsAndShowsThePictureAfterIt) {
+  Start(WayEnv(GetParam()));
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(CyclingRotation(window));
+  ASSERT_EQ(RunTool({"xdotool", "windowsize", "--sync", std::to_string(window), "65535", "65535"},
+                    x_->display(), 10),
+            0);
+  // Its own resize comes back within the bound.
+  std::string geometry;
+  const auto deadline = Clock::now() + 5s;
+  int w = 0;
+  int h = 0;
+  do {
+    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(RunTool({"xdotool", "getwindowgeometry", std::to_string(window)}, x_->display(), 10,
+                      &geometry),
+              0);
+    const size_t at = geometry.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &w, &h), 2) << geometry;
+  } while ((w > 8192 || h > 8192) && Clock::now() < deadline);
+  EXPECT_LE(w, 8192) << geometry;
+  EXPECT_LE(h, 8192) << geometry;
+  EXPECT_TRUE(program_->running());
+  ASSERT_EQ(RunTool({"xdotool", "windowsize", "--sync", std::to_string(window), "640", "480"},
+                    x_->display(), 10),
+            0);
+  Shot shot;
+  ASSERT_TRUE(CyclingRotation(window, &shot));
+  EXPECT_EQ(shot.width, 640);
+  Key(window, "space");
+  ExpectEnd(0);
+}
+
+// The display lost during the show: the X server gone, or the window
+// destroyed by another client. The program cannot show anything any more:
+// it ends with the code of no display and one line naming the cause.
+struct Loss {
+  const char* name;
+  bool server;        // the X server ends, else xdotool destroys the window
+  const char* cause;  // in the line on standard error
+};
+void PrintTo(const Loss& loss, std::ostream* os) { *os << loss.name; }
+constexpr Loss kLosses[] = {
+    {"ServerEnds", true, "the connection to the X server is gone"},
+    {"WindowDestroyed", false, "the window was destroyed by another X client"},
+};
+
+class LosingTheDisplay : public Window,
+                         public ::testing::WithParamInterface<std::tuple<const char*, Loss>> {};
+
+TEST_P(LosingTheDisplay, EndsWithTheCodeOfNoDisplayAndOneLineNamingTheCause) {
+  const auto& [way, loss] = GetParam();
+  // A server of the test's own, for the case that ends it.
+  std::optional<Xvfb> own;
+  std::string display;
+  if (loss.server) {
+    own.emplace();
+    ASSERT_TRUE(own->ok()) << own->error();
+    display = own->display();
+  }
+  Start(WayEnv(way), {}, display);
+  const unsigned long window = WaitForWindow(display);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(CyclingRotation(window, nullptr, display));
+  if (loss.server) {
+    own->Kill();
+  } else {
+    ASSERT_EQ(RunTool({"xdotool", "windowclose", std::to_string(window)}, x_->display(), 10), 0);
+  }
+  ExpectEnd(69);
+  const std::string err = ReadText(dir_.File("err.txt"));
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  EXPECT_NE(err.find(loss.cause), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LosingTheDisplay,
+                         ::testing::Combine(::testing::ValuesIn(kWays),
+                                            ::testing::ValuesIn(kLosses)),
                          [](const auto& info) {
-                           return std::string(*info.param ? info.param : "surface");
+                           return WayName(std::get<0>(info.param)) +
+                                  std::get<1>(info.param).name;
                          });
 
 // A picture named on the command line stands for pics.d: the window shows
