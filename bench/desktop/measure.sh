@@ -24,7 +24,8 @@
 #   wake-up jitter of single retraces averages out.
 # First frame: the wall time just before exec, against the first present
 #   the log records (main()'s wall time plus the present's monotonic offset
-#   from main()).
+#   from main()): the screen of the mode set, shown as the window opens. The
+#   first retrace's screen follows; its time is shown beside.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -97,6 +98,7 @@ run_picshow() {
     $1 == "mode13h" { mode13h = $3 }
     $1 == "window" { window_open = $3 }
     $1 == "present" && first_present == "" { first_present = $3 }
+    $1 == "present" && $2 >= 1 && first_retrace == "" { first_retrace = $3 }
     $1 == "present" { presents[++np] = $3 }
     $1 == "retrace" { rn[++nr] = $2; rt[nr] = $3 }
     END {
@@ -118,9 +120,10 @@ run_picshow() {
       shown = 0
       for (i = 1; i <= np; ++i) if (presents[i] >= lo && presents[i] <= hi) ++shown
       printf "  frames presented    %.2f a second\n", shown / elapsed
-      printf "  start to 1st frame  %.1f ms (main() after %.1f ms, mode 13h set after %.1f ms, window open after %.1f ms)\n",
+      printf "  start to 1st frame  %.1f ms (main() after %.1f ms, mode 13h set after %.1f ms, window open after %.1f ms; the first retrace'\''s screen after %.1f ms)\n",
              (start_wall + first_present - exec_ns) / 1e6, (start_wall - exec_ns) / 1e6,
-             (start_wall + mode13h - exec_ns) / 1e6, (start_wall + window_open - exec_ns) / 1e6
+             (start_wall + mode13h - exec_ns) / 1e6, (start_wall + window_open - exec_ns) / 1e6,
+             (start_wall + first_retrace - exec_ns) / 1e6
     }' "$work/timing.log"
 }
 

@@ -43,7 +43,8 @@ void CatchSigint() {
 
 // With PICSHOW_TIMING_LOG=FILE set, a line for each step that the benchmark
 // times: "retrace N NS" for each retrace and "present N NS" for each frame
-// shown (N the retrace number), "mode13h 0 NS" and "window 1 NS" around the
+// shown (N the retrace number, 0 for the screen of the mode set itself),
+// "mode13h 0 NS" and "window 1 NS" around the
 // opening of the window; NS is nanoseconds since main() on the monotonic
 // clock. The first line, "start 0 NS", gives the wall-clock time of main()
 // in nanoseconds since the epoch.
@@ -109,6 +110,7 @@ class Desktop {
   // Main thread.
   void MainLoop();
   void ServeRequests(std::unique_lock<std::mutex>& lock);
+  void TakeModeSetScreen();
   void HandleEvent(const SDL_Event& e, bool& redraw);
   void Key(const SDL_KeyboardEvent& key);
   void Text(const char* text);
@@ -351,10 +353,22 @@ void Desktop::ServeRequests(std::unique_lock<std::mutex>& lock) {
     paced_ = window_.needs_pacing();
     if (!ok) std::fprintf(stderr, "picshow: cannot open a window: %s\n", error.c_str());
     lock.lock();
+    if (ok) TakeModeSetScreen();
     open_ok_ = ok;
     open_answered_ = true;
     changed_.notify_all();
   }
+}
+
+void Desktop::TakeModeSetScreen() {
+  // The monitor shows the new mode from the end of the mode set on: its
+  // first screen is the frame and the DAC as the mode set leaves them
+  // (black), shown as soon as the window is there rather than at the first
+  // retrace. The program waits in the mode set meanwhile, under mutex_.
+  std::copy_n(machine_.vga().frame(), newest_.frame.size(), newest_.frame.begin());
+  newest_.dac = machine_.vga().DacLevels();
+  newest_.retrace = 0;
+  ++newest_number_;
 }
 
 void Desktop::HandleEvent(const SDL_Event& e, bool& redraw) {
