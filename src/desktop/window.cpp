@@ -200,11 +200,6 @@ bool Window::BringWithinBounds() {
   return false;
 }
 
-bool Window::SameAsShown(const Screen& screen, Size size) const {
-  return shown_any_ && size == shown_size_ && screen.dac == shown_dac_ &&
-         screen.frame == shown_frame_;
-}
-
 bool Window::Present(const Screen& screen, bool redraw) {
   if (window_ == nullptr || hidden_ || lost() != nullptr) return false;
   // Before anything asks SDL for a surface or an output of the window's
@@ -212,22 +207,28 @@ bool Window::Present(const Screen& screen, bool redraw) {
   if (!BringWithinBounds()) return false;
   Size size{0, 0};
   SDL_GetWindowSize(window_, &size.w, &size.h);
-  if (!redraw && SameAsShown(screen, size)) return false;
+  // The frame rarely changes after the picture is drawn; the DAC changes
+  // at every step of the fades and the rotation.
+  const bool same_screen =
+      shown_any_ && screen.dac == shown_dac_ && screen.frame == shown_frame_;
+  if (same_screen && size == shown_size_ && !redraw) return false;
   // The palette is applied here, when the frame is shown.
   uint32_t colours[256];
   screen::DacColours(screen.dac.data(), colours);
   if (renderer_ != nullptr) {
     PresentWithRenderer(colours, screen);
   } else if (server_scales_) {
-    scaler_.Upload(screen.frame.data(), colours, false);
+    // The server keeps the picture: a new size or lost contents need only
+    // a new drawing.
+    if (!same_screen) scaler_.Upload(screen.frame.data(), colours);
     scaler_.Draw(size, PictureRect(size));
   } else {
     PresentOnSurface(colours, screen);
   }
+  if (!shown_any_ || screen.frame != shown_frame_) shown_frame_ = screen.frame;
+  shown_dac_ = screen.dac;
   shown_any_ = true;
   shown_size_ = size;
-  shown_frame_ = screen.frame;
-  shown_dac_ = screen.dac;
   return true;
 }
 

@@ -64,7 +64,6 @@ class Window {
 
  private:
   bool BringWithinBounds();
-  bool SameAsShown(const Screen& screen, Size size) const;
   void PresentWithRenderer(const uint32_t* colours, const Screen& screen);
   void PresentOnSurface(const uint32_t* colours, const Screen& screen);
 
@@ -82,7 +81,7 @@ class Window {
   int refresh_hz_ = 60;
   bool hidden_ = false;
   // What the window shows: the screen of the last present and the size it
-  // was drawn at.
+  // was drawn at (frame and DAC valid once shown_any_).
   bool shown_any_ = false;
   Size shown_size_{0, 0};
   std::array<uint8_t, 64000> shown_frame_{};

@@ -8,10 +8,13 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 
 #include "desktop/desktop.h"
 
@@ -114,14 +117,31 @@ struct Scaler::State {
   bool shared = false;
   Rect scaled{0, 0, 0, 0};  // the picture the source's transform is set for
   bool uploaded = false;
-  uint8_t frame[screen::kFrameBytes];
-  uint32_t colours[256];
 };
 
 Scaler::Scaler() = default;
 Scaler::~Scaler() { Stop(); }
 
 namespace {
+
+// One row of the frame through the palette into the image. The server has
+// read the image since it was last written: streaming stores pass by the
+// cache lines it holds rather than fetching them back first.
+void StoreRow(const uint8_t* src, const uint32_t* pixels, uint32_t* row) {
+#if defined(__SSE2__)
+  if (reinterpret_cast<uintptr_t>(row) % 16 == 0) {
+    for (int x = 0; x < kFrameWidth; x += 4) {
+      const __m128i four = _mm_set_epi32(static_cast<int>(pixels[src[x + 3]]),
+                                         static_cast<int>(pixels[src[x + 2]]),
+                                         static_cast<int>(pixels[src[x + 1]]),
+                                         static_cast<int>(pixels[src[x]]));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(row + x), four);
+    }
+    return;
+  }
+#endif
+  for (int x = 0; x < kFrameWidth; ++x) row[x] = pixels[src[x]];
+}
 
 // The image that carries the frame to the server: in shared memory when the
 // server is on this machine, so that sending it is one copy on the server's
@@ -225,20 +245,18 @@ void Scaler::Stop() {
   state_.reset();
 }
 
-void Scaler::Upload(const uint8_t* frame, const uint32_t* colours, bool resend) {
+void Scaler::Upload(const uint8_t* frame, const uint32_t* colours) {
   if (!state_) return;
   State& s = *state_;
-  if (!resend && s.uploaded && std::memcmp(s.colours, colours, sizeof s.colours) == 0 &&
-      std::memcmp(s.frame, frame, sizeof s.frame) == 0) {
-    return;
-  }
-  std::memcpy(s.frame, frame, sizeof s.frame);
-  std::memcpy(s.colours, colours, sizeof s.colours);
+  uint32_t pixels[256];
+  for (int i = 0; i < 256; ++i) pixels[i] = colours[i] & 0xFFFFFF;
   for (int y = 0; y < kFrameHeight; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(s.image->data + y * s.image->bytes_per_line);
-    const uint8_t* src = frame + y * kFrameWidth;
-    for (int x = 0; x < kFrameWidth; ++x) row[x] = colours[src[x]] & 0xFFFFFF;
+    StoreRow(frame + y * kFrameWidth, pixels, row);
   }
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
   if (s.shared) {
     XShmPutImage(s.display, s.pixmap, s.gc, s.image, 0, 0, 0, 0, kFrameWidth, kFrameHeight,
                  False);

@@ -43,9 +43,8 @@ class Scaler {
   void Stop();
 
   // Sends the frame through colours (0xAARRGGBB, see screen::DacColours)
-  // when either changed since the last call, or always with resend. Keeps
-  // what it sent for Draw.
-  void Upload(const uint8_t* frame, const uint32_t* colours, bool resend);
+  // to the server, which keeps it for Draw.
+  void Upload(const uint8_t* frame, const uint32_t* colours);
   // Draws what was last uploaded into picture within a window of size
   // output, the rest black, and waits until the server has done it.
   void Draw(Size output, Rect picture);
