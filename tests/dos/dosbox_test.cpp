@@ -15,8 +15,6 @@
 
 #include "fixture/pcx_writer.h"
 #include "harness.h"
-#include "pc/runerror.h"
-#include "pcx/pcx.h"
 #include "show/show.h"
 #include "support/reports.h"
 #include "support/xvfb.h"
