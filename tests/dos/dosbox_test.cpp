@@ -344,9 +344,17 @@ std::set<std::string> Captures(const std::string& dir) {
 // may still run at the first tries.
 std::optional<Rotation> CaptureRotation(Window& window, const DosBox& box) {
   const auto pixels = ShowPixels();
+  int refused = 0;
   for (int attempt = 0; attempt < 30; ++attempt) {
     const auto before = Captures(box.CaptureDir());
-    if (!window.Press("ctrl+F5")) continue;
+    // The window found first may be gone (under load the search can catch
+    // one that dosbox replaces while it starts up): find it again.
+    if (!window.Press("ctrl+F5")) {
+      ++refused;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      window.Find();
+      continue;
+    }
     std::string png;
     for (int wait = 0; wait < 50 && png.empty(); ++wait) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -362,6 +370,7 @@ std::optional<Rotation> CaptureRotation(Window& window, const DosBox& box) {
     if (found.size() == 1) return found[0];
     EXPECT_LE(found.size(), 1u) << "a capture fits more than one rotation";
   }
+  ADD_FAILURE() << refused << " of 30 key presses failed";
   return std::nullopt;
 }
 
