@@ -118,11 +118,41 @@
     return bytes.length > 0 && bytes[0] === 10;
   }
 
+  // Any other picture the browser can decode, through the converter's
+  // brightness mapping in a module of its own (its program never runs).
+  // null when the browser cannot decode it.
+  async function convertImage(file) {
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(file, { premultiplyAlpha: 'none',
+                                               colorSpaceConversion: 'none' });
+    } catch (e) {
+      return null;
+    }
+    const { width, height } = bitmap;
+    const scratch = document.createElement('canvas');
+    scratch.width = width;
+    scratch.height = height;
+    const scratchContext = scratch.getContext('2d', { willReadFrequently: true });
+    scratchContext.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    const rgba = scratchContext.getImageData(0, 0, width, height).data;
+    const m = await Picshow({ noInitialRun: true });
+    const at = m._malloc(rgba.length);
+    m.HEAPU8.set(rgba, at);
+    const out = m._web_convert(at, width, height, 0);
+    m._free(at);
+    const pcx = m.HEAPU8.slice(out, out + m._web_converted_size());
+    note.textContent = file.name + ': ' + width + 'x' + height + ' converted' +
+        (m._web_converted_note() ? '; ' + m.UTF8ToString(m._web_converted_note()) : '');
+    return pcx;
+  }
+
   async function takeFile(file) {
     note.textContent = '';
     const bytes = new Uint8Array(await file.arrayBuffer());
     picture = bytes;
-    if (!looksLikePcx(bytes) && typeof convertImage === 'function') {
+    if (!looksLikePcx(bytes)) {
       const converted = await convertImage(file);
       if (converted !== null) picture = converted;
     }

@@ -4,7 +4,9 @@ page's layout and a picture picked in input#picture-file.
 
 Run as: web_test.py WEB_DIR [unittest arguments, e.g. a class name]."""
 
+import math
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -211,6 +213,74 @@ class Layout(PageTest):
                 self.assertLessEqual(css_w, room_w + 0.5)
                 self.assertLessEqual(css_h, room_h + 0.5)
                 self.assertTrue(abs(css_w - room_w) < 1 or abs(css_h - room_h) < 1, box)
+
+
+class OwnPicture(PageTest):
+    """A local file, picked in input#picture-file or dropped on the page."""
+
+    @staticmethod
+    def photo(width, height):
+        """Smooth colours with some grain, like a photo."""
+        from PIL import Image
+        picture = Image.new('RGB', (width, height))
+        picture.putdata([
+            (int(127 + 120 * math.sin(x / 23 + y / 41)),
+             int(127 + 120 * math.sin(y / 17) * math.cos(x / 31)),
+             (x * 7 + y * 13) % 256) for y in range(height) for x in range(width)])
+        return picture
+
+    def reference_indices(self, picture):
+        """The converter's core on the host, on the same pixels."""
+        rgba = self.write('photo.rgba', picture.convert('RGBA').tobytes())
+        pcx = os.path.join(self.fixtures.name, 'reference.pcx')
+        subprocess.run([os.environ['PICSHOW_CONVERT_REFERENCE'], str(picture.width),
+                        str(picture.height), rgba, pcx], check=True)
+        with open(pcx, 'rb') as f:
+            return page.decode_pcx(f.read())
+
+    def pick(self, path):
+        self.browser.driver.find_element(By.ID, 'picture-file').send_keys(path)
+
+    def drop(self, name):
+        self.browser.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            fetch('fixtures/' + arguments[0]).then((r) => r.blob()).then((blob) => {
+              const files = new DataTransfer();
+              files.items.add(new File([blob], arguments[0]));
+              document.getElementById('screen').dispatchEvent(new DragEvent(
+                  'drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+              done();
+            });""", name)
+
+    def start_with_test_picture(self):
+        self.open_picture('test.pcx')
+        self.wait_for_cycling()
+
+    def test_png_picked_goes_through_the_converter(self):
+        picture = self.photo(480, 240)  # 2:1: bands above and below
+        path = os.path.join(self.fixtures.name, 'photo.png')
+        picture.save(path)
+        expected = self.reference_indices(picture)
+        self.start_with_test_picture()
+        self.pick(path)
+        self.wait_for_cycling(expected)
+        self.assertNotIn('exit code', self.browser.terminal(), 'a new run, not the old one')
+        note = self.browser.driver.find_element(By.ID, 'note').text
+        self.assertIn('photo.png: 480x240 converted', note)
+
+    def test_pcx_dropped_goes_in_unchanged(self):
+        self.write('dropped.pcx', page.encode_pcx(INDICES[::-1], GREY))
+        self.start_with_test_picture()
+        self.drop('dropped.pcx')
+        self.wait_for_cycling(INDICES[::-1])
+
+    def test_file_the_browser_cannot_decode_goes_in_unchanged(self):
+        path = self.write('notes.txt', b'not a picture\n' * 100)
+        self.start_with_test_picture()
+        self.pick(path)
+        self.assertEqual(self.browser.wait_for_exit(), 2)
+        self.assertEqual(self.browser.terminal().splitlines()[0],
+                         'picshow: pics.d: not a 256-colour PCX picture or no palette')
 
 
 if __name__ == '__main__':
