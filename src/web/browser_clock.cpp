@@ -10,20 +10,31 @@ extern "C" void web_sleep(double ms);
 namespace web {
 namespace {
 
+constexpr int kReadingsPerLook = 64;
+
 double LineMs(int64_t line) { return static_cast<double>(line) * 1000.0 / sim::kLinesPerSecond; }
+
+int64_t MsLine(double ms) { return static_cast<int64_t>(ms * sim::kLinesPerSecond / 1000.0); }
 
 }  // namespace
 
 BrowserClock::BrowserClock() : start_ms_(emscripten_get_now()) {}
 
+double BrowserClock::Look() {
+  now_ms_ = emscripten_get_now() - start_ms_;
+  readings_left_ = kReadingsPerLook;
+  return now_ms_;
+}
+
 int64_t BrowserClock::Now() {
-  const double ms = emscripten_get_now() - start_ms_;
-  return static_cast<int64_t>(ms * sim::kLinesPerSecond / 1000.0);
+  if (readings_left_ == 0) Look();
+  --readings_left_;
+  return MsLine(now_ms_);
 }
 
 void BrowserClock::WaitUntil(int64_t line) {
   // A timer may fire a little early or late; wake as often as it takes.
-  while (Now() < line) web_sleep(LineMs(line) - (emscripten_get_now() - start_ms_));
+  for (double ms = Look(); MsLine(ms) < line; ms = Look()) web_sleep(LineMs(line) - ms);
 }
 
 }  // namespace web

@@ -1,6 +1,7 @@
 // What the program in WebAssembly asks of its page (src/web/web.cpp and
 // browser_clock.cpp). The page passes its handlers in the module's options:
-// onProgramOutput(bytes), onProgramEnd(exitCode). A module whose `stopped`
+// onProgramOutput(bytes), onProgramEnd(exitCode), onScreen() (a new screen
+// waits to be presented). A module whose `stopped`
 // is set never wakes again: the page has dropped it.
 mergeInto(LibraryManager.library, {
   web_sleep__deps: ['$callUserCallback'],
@@ -31,6 +32,10 @@ mergeInto(LibraryManager.library, {
 
   web_output: function(text, length) {
     if (Module['onProgramOutput']) Module['onProgramOutput'](HEAPU8.slice(text, text + length));
+  },
+
+  web_screen: function() {
+    if (Module['onScreen']) Module['onScreen']();
   },
 
   web_ended: function(code) {

@@ -26,6 +26,7 @@
 
 extern "C" void web_output(const uint8_t* text, size_t length);
 extern "C" void web_ended(int exit_code);
+extern "C" void web_screen();
 
 namespace web {
 namespace {
@@ -100,12 +101,14 @@ void Show::OnRetrace() {
   std::copy(frame, frame + frame_.size(), frame_.begin());
   dac_ = machine_.vga().DacLevels();
   ++newest_;
+  web_screen();
 }
 
 void Show::Blank() {
   frame_.fill(0);
   dac_.fill(0);
   ++newest_;
+  web_screen();
 }
 
 bool Show::Key(const char* key, const char* code, int mods) {

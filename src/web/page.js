@@ -10,7 +10,6 @@
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d');
-  const image = context.createImageData(kWidth, kHeight);
   const terminal = document.getElementById('terminal');
   const note = document.getElementById('note');
   const fileInput = document.getElementById('picture-file');
@@ -19,6 +18,7 @@
   let picture = null;  // the bytes of pics.d; null: there is no such file
   let current = null;  // the run on the monitor
   let firstFrame = true;
+  let framePending = false;
 
   function blank() {
     context.fillStyle = '#000';
@@ -58,6 +58,7 @@
       preRun: [(m) => { if (bytes !== null) m.FS.writeFile('/pics.d', bytes); }],
       onProgramOutput: (text) => { if (run === current) write(text); },
       onProgramEnd: (code) => end(run, code),
+      onScreen: () => { if (run === current) requestPresent(); },
       onAbort: (what) => {
         if (run !== current) return;
         write(new TextEncoder().encode('picshow: simulated PC: ' + what + '\n'));
@@ -65,7 +66,10 @@
       },
     };
     current = run;
-    Picshow(run.options).then((m) => { run.module = m; });
+    Picshow(run.options).then((m) => {
+      run.module = m;
+      requestPresent();
+    });
     canvas.focus();
   }
 
@@ -75,18 +79,29 @@
     if (run === null || run.module === null) return;
     const m = run.module;
     if (!m._web_present()) return;
-    const at = m._web_pixels();
-    image.data.set(m.HEAPU8.subarray(at, at + kWidth * kHeight * 4));
-    context.putImageData(image, 0, 0);
+    // The pixels in the module's memory, as they are (the view is made
+    // anew should the memory grow).
+    if (!run.image || run.image.data.buffer !== m.HEAPU8.buffer) {
+      const pixels = new Uint8ClampedArray(m.HEAPU8.buffer, m._web_pixels(),
+                                           kWidth * kHeight * 4);
+      run.image = new ImageData(pixels, kWidth, kHeight);
+    }
+    context.putImageData(run.image, 0, 0);
     if (firstFrame) {
       firstFrame = false;
       performance.mark('picshow-first-frame');
     }
   }
 
-  function animate() {
-    present();
-    requestAnimationFrame(animate);
+  // One animation frame for each batch of new screens: a page with nothing
+  // new to show asks for no frames at all.
+  function requestPresent() {
+    if (framePending) return;
+    framePending = true;
+    requestAnimationFrame(() => {
+      framePending = false;
+      present();
+    });
   }
 
   // Keys reach the program while the page has focus and the program runs.
@@ -175,7 +190,6 @@
   runAgain.addEventListener('click', () => start(picture));
 
   blank();
-  requestAnimationFrame(animate);
   const url = new URLSearchParams(location.search).get('picture') || 'sample.pcx';
   fetchPicture(url).then((bytes) => {
     picture = bytes;

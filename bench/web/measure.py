@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""Figures of the page: the size of its script and WebAssembly gzipped, the
+time from a page load on 127.0.0.1 to the first frame on the canvas, and
+the CPU of the browser's renderer process while the colours cycle, in
+Debian's headless Chromium (the flags of the tests). The CPU figure comes
+with two floors measured the same way: a page that only asks for every
+animation frame, and one that changes one pixel of a 320x200 canvas at
+each.
+
+    bench/web/measure.py [WEB_DIR] [SECONDS] [LOADS]
+
+WEB_DIR defaults to build/web (make web), SECONDS (of cycling) to 10,
+LOADS (page loads timed) to 10."""
+
+import gzip
+import os
+import statistics
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'tests', 'web'))
+import page  # noqa: E402
+
+TICKS = os.sysconf('SC_CLK_TCK')
+RUNS = 3
+
+FLOORS = {
+    'raf.html': '<script>function f() { requestAnimationFrame(f); } f();</script>',
+    'canvas.html': (
+        '<canvas id="c" width="320" height="200" style="width:960px;height:720px;'
+        'image-rendering:pixelated"></canvas><script>'
+        'const c = document.getElementById("c").getContext("2d"); let n = 0;'
+        'function f() { c.fillStyle = ++n & 1 ? "#000" : "#111"; c.fillRect(0, 0, 1, 1);'
+        ' requestAnimationFrame(f); } f();</script>'),
+}
+
+
+def gzipped(path):
+    with open(path, 'rb') as f:
+        return len(gzip.compress(f.read(), 9))
+
+
+def processes():
+    """pid -> (parent pid, command line, CPU ticks)."""
+    out = {}
+    for pid in os.listdir('/proc'):
+        if not pid.isdigit():
+            continue
+        try:
+            with open('/proc/%s/stat' % pid) as f:
+                stat = f.read()
+            with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                cmdline = f.read().replace(b'\0', b' ').decode(errors='replace')
+        except OSError:
+            continue
+        fields = stat[stat.rindex(')') + 2:].split()
+        out[int(pid)] = (int(fields[1]), cmdline, int(fields[11]) + int(fields[12]))
+    return out
+
+
+def descendants(root, table):
+    found, todo = [], [root]
+    while todo:
+        p = todo.pop()
+        for pid, (ppid, _, _) in table.items():
+            if ppid == p:
+                found.append(pid)
+                todo.append(pid)
+    return found
+
+
+def cpu_share(browser, seconds):
+    """CPU over seconds as a share of one core: the renderer processes, and
+    every process of the browser."""
+    root = browser.driver.service.process.pid
+    before = processes()
+    pids = descendants(root, before)
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    after = processes()
+    elapsed = time.monotonic() - t0
+    renderer = whole = 0
+    for pid in pids:
+        if pid not in after:
+            continue
+        used = (after[pid][2] - before[pid][2]) / TICKS / elapsed
+        whole += used
+        if '--type=renderer' in before[pid][1]:
+            renderer += used
+    return renderer, whole
+
+
+def main():
+    web_dir = sys.argv[1] if len(sys.argv) > 1 else 'build/web'
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10
+    loads = int(sys.argv[3]) if len(sys.argv) > 3 else 10
+
+    size = gzipped(os.path.join(web_dir, 'picshow.wasm')) + \
+        gzipped(os.path.join(web_dir, 'picshow.js'))
+    print('wasm + script gzipped: %.1f KB (goal: under 100 KB); page.js %.1f KB more'
+          % (size / 1000, gzipped(os.path.join(web_dir, 'page.js')) / 1000))
+
+    with tempfile.TemporaryDirectory() as floors:
+        for name, html in FLOORS.items():
+            with open(os.path.join(floors, name), 'w') as f:
+                f.write(html)
+        server = page.Server(web_dir, floors)
+        browser = page.Browser()
+        try:
+            times = []
+            for _ in range(loads):
+                browser.open(server.url())
+                times.append(browser.wait_for(lambda: browser.driver.execute_script(
+                    "const m = performance.getEntriesByName('picshow-first-frame');"
+                    "return m.length ? m[0].startTime : null;"), 10, 'the first frame'))
+            if times:
+                print('page load to the first frame: median %.0f ms, %.0f to %.0f ms over %d loads '
+                      '(goal: under 200 ms)'
+                      % (statistics.median(times), min(times), max(times), loads))
+
+            for what, url in (('the show while the colours cycle', server.url()),
+                              ('floor: animation frames only', server.url('fixtures/raf.html')),
+                              ('floor: one canvas pixel a frame',
+                               server.url('fixtures/canvas.html'))):
+                renderer, whole = [], []
+                for _ in range(RUNS):
+                    browser.open(url)
+                    time.sleep(2)  # the show's fade-in is over
+                    r, w = cpu_share(browser, seconds)
+                    renderer.append(r * 100)
+                    whole.append(w * 100)
+                print('CPU, %s: renderer %.1f%% to %.1f%% of a core, the whole browser '
+                      '%.1f%% to %.1f%% (%d runs of %.0f s)'
+                      % (what, min(renderer), max(renderer), min(whole), max(whole), RUNS,
+                         seconds))
+            print('(goal for the show: renderer under 5% of a core)')
+        finally:
+            browser.close()
+            server.close()
+
+
+if __name__ == '__main__':
+    main()
