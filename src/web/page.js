@@ -15,6 +15,12 @@
   const fileInput = document.getElementById('picture-file');
   const runAgain = document.getElementById('run-again');
 
+  // The module's code, fetched once for every run and for the converter,
+  // while the picture comes.
+  const wasmBinary = fetch('picshow.wasm').then((r) => {
+    if (!r.ok) throw new Error('picshow.wasm: ' + r.status + ' ' + r.statusText);
+    return r.arrayBuffer();
+  });
   let picture = null;  // the bytes of pics.d; null: there is no such file
   let current = null;  // the run on the monitor
   let firstFrame = true;
@@ -48,13 +54,15 @@
     current = null;
   }
 
-  function start(bytes) {
+  async function start(bytes) {
+    const binary = await wasmBinary;
     stop();
     terminal.textContent = '';
     runAgain.hidden = true;
     blank();
     const run = { module: null, ended: false, options: null };
     run.options = {
+      wasmBinary: binary,
       preRun: [(m) => { if (bytes !== null) m.FS.writeFile('/pics.d', bytes); }],
       onProgramOutput: (text) => { if (run === current) write(text); },
       onProgramEnd: (code) => end(run, code),
@@ -152,7 +160,7 @@
     scratchContext.drawImage(bitmap, 0, 0);
     bitmap.close();
     const rgba = scratchContext.getImageData(0, 0, width, height).data;
-    const m = await Picshow({ noInitialRun: true });
+    const m = await Picshow({ noInitialRun: true, wasmBinary: await wasmBinary });
     const at = m._malloc(rgba.length);
     m.HEAPU8.set(rgba, at);
     const out = m._web_convert(at, width, height, 0);
