@@ -48,6 +48,13 @@
     runAgain.hidden = false;
   }
 
+  function fault(run, what) {
+    if (run !== current || run.ended) return;
+    const text = typeof what === 'number' ? 'a C++ exception' : String(what);
+    write(new TextEncoder().encode('picshow: simulated PC stopped: ' + text + '\n'));
+    end(run, kMachineFaultExit);
+  }
+
   function stop() {
     if (current === null) return;
     current.options.stopped = true;  // its timer never wakes it again
@@ -67,10 +74,14 @@
       onProgramOutput: (text) => { if (run === current) write(text); },
       onProgramEnd: (code) => end(run, code),
       onScreen: () => { if (run === current) requestPresent(); },
-      onAbort: (what) => {
-        if (run !== current) return;
-        write(new TextEncoder().encode('picshow: simulated PC: ' + what + '\n'));
-        end(run, kMachineFaultExit);
+      // A misuse of the simulated PC throws in C++ as on the host, and with
+      // exception catching off in this build that stops the module: its
+      // runtime ends it through quit (or abort), not through the program's
+      // end. exit() passes through quit too, with an ExitStatus.
+      onAbort: (what) => fault(run, what),
+      quit: (status, thrown) => {
+        if (!(thrown && thrown.name === 'ExitStatus')) fault(run, thrown);
+        throw thrown;
       },
     };
     current = run;
