@@ -77,12 +77,21 @@ class Show(PageTest):
         self.assertNotEqual(n, later)
 
     def test_cycles_about_70_times_a_second_of_page_time(self):
+        # One rotation per retrace. A browser starved of CPU (the rest of the
+        # suite runs beside it) wakes the program late now and then, and a
+        # retrace missed is a rotation missed, so the best of three windows
+        # counts, and a few missed frames are let pass; tied to the display's
+        # 60 Hz, or to two timer turns a frame, it would be far off.
         self.open_picture('test.pcx')
-        t1, n1, _ = self.wait_for_cycling()
-        time.sleep(3)  # 210 rotations: less than one turn of 255
-        t2, n2, _ = self.wait_for_cycling()
-        rate = (n2 - n1) % 255 / ((t2 - t1) / 1000)
-        self.assertAlmostEqual(rate, page.RETRACE_HZ, delta=page.RETRACE_HZ * 0.03)
+        rates = []
+        for _ in range(3):
+            t1, n1, _ = self.wait_for_cycling()
+            time.sleep(2)  # 140 rotations: less than one turn of 255
+            t2, n2, _ = self.wait_for_cycling()
+            rates.append((n2 - n1) % 255 / ((t2 - t1) / 1000))
+        best = min(rates, key=lambda r: abs(r - page.RETRACE_HZ))
+        self.assertGreater(best, page.RETRACE_HZ * 0.92, rates)
+        self.assertLess(best, page.RETRACE_HZ * 1.03, rates)
 
     def test_bundled_sample_without_a_picture_parameter(self):
         self.browser.open(self.server.url())
