@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -178,50 +179,93 @@ TEST_F(Desktop, EveryEndingWithStandardFilesClosed) {
 }
 #endif
 
-// picshow-sample writes the file it is given: with any standard descriptor
-// closed, the file is the same as with all open, and its refusals keep
-// their codes.
-TEST(Sample, WritesAndRefusesWithStandardFilesClosed) {
-  support::TempDir reference;
-  ASSERT_EQ(support::Run({PICSHOW_SAMPLE, reference.File("pics.d")}, {}, kTimeoutSeconds)
-                .exit_code,
-            0);
-  const Bytes expected = support::ReadBytes(reference.File("pics.d"));
-  ASSERT_FALSE(expected.empty());
+// The programs that write a picture file where they are told: with any
+// standard descriptor closed, the file is the same as with all open, the
+// input is left alone, and the refusals keep their codes.
+struct WriterCase {
+  const char* name;
+  Args args;
+  int code;
+};
 
-  struct Case {
-    const char* name;
-    Args args;
-    int code;
+struct Writer {
+  const char* name;
+  std::string path;
+  Args writes;  // the arguments that write pics.d
+  std::vector<WriterCase> refusals;
+};
+
+std::vector<Writer> Writers() {
+  std::vector<Writer> writers = {
+      {"picshow-sample",
+       PICSHOW_SAMPLE,
+       {"pics.d"},
+       {{"NoFileGiven", {}, 64},
+        {"UnknownPattern", {"--pattern", "stripes", "pics.d"}, 64},
+        {"CannotWrite", {"no-such-directory/pics.d"}, 74}}},
   };
-  const Case cases[] = {
-      {"Writes", {"pics.d"}, 0},
-      {"NoFileGiven", {}, 64},
-      {"UnknownPattern", {"--pattern", "stripes", "pics.d"}, 64},
-      {"CannotWrite", {"no-such-directory/pics.d"}, 74},
-  };
-  for (const Case& c : cases) {
-    for (const std::vector<int>& closed : kClosedSets) {
-      SCOPED_TRACE(std::string(c.name) + ", " + Describe(closed));
-      support::TempDir dir;
-      support::ChildOptions options;
-      options.directory = dir.path();
-      options.closed = closed;
-      Args argv = {PICSHOW_SAMPLE};
-      argv.insert(argv.end(), c.args.begin(), c.args.end());
-      const support::Outcome o = support::Run(argv, options, kTimeoutSeconds);
-      ASSERT_FALSE(o.timed_out);
-      EXPECT_EQ(o.exit_code, c.code) << o.err;
-      if (!IsClosed(closed, 1)) {
-        EXPECT_EQ(o.out, "");
-      }
-      if (c.code == 0) {
-        EXPECT_EQ(support::ReadBytes(dir.File("pics.d")), expected);
-        if (!IsClosed(closed, 2)) {
-          EXPECT_EQ(o.err, "");
+#ifdef PICSHOW_CONVERT
+  writers.push_back({"picshow-convert",
+                     PICSHOW_CONVERT,
+                     {"in.pcx", "pics.d"},
+                     {{"NoInputGiven", {}, 64},
+                      {"MissingInput", {"missing.pcx", "pics.d"}, 66},
+                      {"NotAPicture", {"junk.pcx", "pics.d"}, 65},
+                      {"CannotCreate", {"in.pcx", "no-such-directory/pics.d"}, 73}}});
+#endif
+  return writers;
+}
+
+TEST(Writers, WriteAndRefuseWithStandardFilesClosed) {
+  for (const Writer& w : Writers()) {
+    SCOPED_TRACE(w.name);
+    // The inputs a run may read, the same in every directory.
+    auto prepare = [](const support::TempDir& dir) {
+      dir.Write("in.pcx", GoodPicture());
+      dir.Write("junk.pcx", Bytes(1000, 0x55));
+    };
+    support::TempDir reference;
+    prepare(reference);
+    support::ChildOptions all_open;
+    all_open.directory = reference.path();
+    Args argv = {w.path};
+    argv.insert(argv.end(), w.writes.begin(), w.writes.end());
+    ASSERT_EQ(support::Run(argv, all_open, kTimeoutSeconds).exit_code, 0);
+    const Bytes expected = support::ReadBytes(reference.File("pics.d"));
+    ASSERT_FALSE(expected.empty());
+
+    std::vector<WriterCase> cases = {{"Writes", w.writes, 0}};
+    cases.insert(cases.end(), w.refusals.begin(), w.refusals.end());
+    for (const WriterCase& c : cases) {
+      for (const std::vector<int>& closed : kClosedSets) {
+        SCOPED_TRACE(std::string(c.name) + ", " + Describe(closed));
+        support::TempDir dir;
+        prepare(dir);
+        support::SetOldTimes(dir.File("in.pcx"));
+        const support::FileState input = support::StateOf(dir.File("in.pcx"));
+        support::ChildOptions options;
+        options.directory = dir.path();
+        options.closed = closed;
+        Args run = {w.path};
+        run.insert(run.end(), c.args.begin(), c.args.end());
+        const support::Outcome o = support::Run(run, options, kTimeoutSeconds);
+        ASSERT_FALSE(o.timed_out);
+        EXPECT_EQ(o.exit_code, c.code) << o.err;
+        EXPECT_TRUE(support::StateOf(dir.File("in.pcx")) == input) << "the input was written";
+        if (!IsClosed(closed, 1)) {
+          EXPECT_EQ(o.out, "");
         }
-      } else if (!IsClosed(closed, 2)) {
-        EXPECT_NE(o.err.find("picshow-sample"), std::string::npos) << o.err;
+        if (c.code == 0) {
+          EXPECT_EQ(support::ReadBytes(dir.File("pics.d")), expected);
+          if (!IsClosed(closed, 2)) {
+            EXPECT_EQ(o.err, "");
+          }
+        } else {
+          EXPECT_FALSE(std::filesystem::exists(dir.File("pics.d"))) << "a refusal wrote pics.d";
+          if (!IsClosed(closed, 2)) {
+            EXPECT_NE(o.err.find(w.name), std::string::npos) << o.err;
+          }
+        }
       }
     }
   }
