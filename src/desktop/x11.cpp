@@ -114,7 +114,8 @@ struct Scaler::State {
   GC gc = nullptr;
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
-  bool shared = false;
+  bool shared = false;         // the image is in shared memory...
+  bool shared_pixmap = false;  // ...and the server draws from it directly
   Rect scaled{0, 0, 0, 0};  // the picture the source's transform is set for
   bool uploaded = false;
 };
@@ -210,7 +211,19 @@ bool Scaler::Start(SDL_Window* window) {
     Stop();
     return false;
   }
-  s->pixmap = XCreatePixmap(s->display, s->window, kFrameWidth, kFrameHeight, attributes.depth);
+  // A pixmap in the image's own shared memory spares the server a copy at
+  // every present.
+  int major = 0;
+  int minor = 0;
+  Bool pixmaps = False;
+  s->shared_pixmap = s->shared && XShmQueryVersion(s->display, &major, &minor, &pixmaps) &&
+                     pixmaps && XShmPixmapFormat(s->display) == ZPixmap &&
+                     s->image->bytes_per_line == kFrameWidth * 4;
+  s->pixmap = s->shared_pixmap
+                  ? XShmCreatePixmap(s->display, s->window, s->shm.shmaddr, &s->shm, kFrameWidth,
+                                     kFrameHeight, attributes.depth)
+                  : XCreatePixmap(s->display, s->window, kFrameWidth, kFrameHeight,
+                                  attributes.depth);
   s->gc = XCreateGC(s->display, s->pixmap, 0, nullptr);
   s->source = XRenderCreatePicture(s->display, s->pixmap, format, 0, nullptr);
   s->target = XRenderCreatePicture(s->display, s->window, format, 0, nullptr);
@@ -257,7 +270,9 @@ void Scaler::Upload(const uint8_t* frame, const uint32_t* colours) {
 #if defined(__SSE2__)
   _mm_sfence();
 #endif
-  if (s.shared) {
+  if (s.shared_pixmap) {
+    // The pixmap is the image.
+  } else if (s.shared) {
     XShmPutImage(s.display, s.pixmap, s.gc, s.image, 0, 0, 0, 0, kFrameWidth, kFrameHeight,
                  False);
   } else {
