@@ -95,6 +95,19 @@ bool HasGraphicsCard() {
   return card;
 }
 
+// SDL's renderers act on a new window size as the event comes, before the
+// program sees it: the software renderer asks for a surface of that size
+// at once. An event filter runs before them; a size over the bound never
+// reaches them, and Present brings the window back within it.
+int DropOversize(void*, SDL_Event* e) {
+  if (e->type != SDL_WINDOWEVENT) return 1;
+  if (e->window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
+      e->window.event != SDL_WINDOWEVENT_RESIZED) {
+    return 1;
+  }
+  return e->window.data1 <= kLargestWindow && e->window.data2 <= kLargestWindow;
+}
+
 // A row of the frame with each pixel Factor times, for the window widths
 // that are whole multiples of 320, the default sizes among them: faster
 // than looking each window column up.
@@ -135,6 +148,7 @@ bool Window::Open(std::string& error) {
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
     refresh_hz_ = mode.refresh_rate;
   }
+  SDL_SetEventFilter(DropOversize, nullptr);
   if (use_renderer) {
     renderer_ =
         SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -301,7 +302,14 @@ TEST_P(LosingTheDisplay, EndsWithTheCodeOfNoDisplayAndOneLineNamingTheCause) {
     ASSERT_TRUE(own->ok()) << own->error();
     display = own->display();
   }
-  Start(WayEnv(way), {}, display);
+  std::vector<EnvChange> env = WayEnv(way);
+  // Under LeakSanitizer: the line must stay the only one on standard error,
+  // without its list of the suppressions that matched (D-Bus's block).
+  const auto names_lsan = [](const EnvChange& c) { return c.name == "LSAN_OPTIONS"; };
+  if (std::none_of(env.begin(), env.end(), names_lsan)) {
+    env.push_back({"LSAN_OPTIONS", "print_suppressions=0"});
+  }
+  Start(env, {}, display);
   const unsigned long window = WaitForWindow(display);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(CyclingRotation(window, nullptr, display));
