@@ -94,6 +94,9 @@ int RunSession(const Options& options) {
     }
   });
   bool frame_written = false;
+  // The animation is encoded after the run, once the number of its frames
+  // is known: the reel keeps 768 bytes a retrace, and a copy of the frame
+  // whenever video memory has changed.
   Reel reel;
   m.vga().OnRetrace([&](int64_t n) {
     if (!m.bios().InMode13h()) return;
