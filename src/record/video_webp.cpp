@@ -35,9 +35,11 @@ constexpr int kNoKeyFrames = 0;
 // (bench/video).
 constexpr int kLosslessMethod = 5;
 constexpr float kLosslessQuality = 75;
-// Frames in a run: short enough for 15 processors to share a loop of 255
-// frames, long enough that a thread's start is nothing beside it.
-constexpr size_t kRunFrames = 16;
+// Frames in a run: few, so that the runs share out evenly over any number
+// of processors (a loop is 51 runs, and the last round of them leaves few
+// processors idle); an encoder of its own costs a run little beside the
+// 40 ms that each of its frames takes.
+constexpr size_t kRunFrames = 5;
 
 struct EncoderDeleter {
   void operator()(WebPAnimEncoder* e) const { WebPAnimEncoderDelete(e); }

@@ -248,9 +248,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCase{"GifWholeShowWithKeyScaled", Format::kGif, {"--key-at", "340"}, 2, false, 0},
         ExportCase{"WebpLoopScaled", Format::kWebp, {}, 1, true, 0},
         ExportCase{"GifLoop", Format::kGif, {}, 0, true, 0},
-        ExportCase{"WebpBreakScaled", Format::kWebp, {"--break-at", "330"}, 2, false, 255},
+        // 331 frames: the WebP encoder's runs of 5 leave one frame alone at the end.
+        ExportCase{"WebpBreakScaled", Format::kWebp, {"--break-at", "331"}, 2, false, 255},
         ExportCase{"GifBreak", Format::kGif, {"--break-at", "330"}, 0, false, 255},
-        // 65 frames: the WebP encoder's runs of 16 leave one frame alone at the end.
+        // A break before the program starts: the fade-in and nothing more.
         ExportCase{"WebpBreakBeforeStart", Format::kWebp, {"--break-at", "0"}, 0, false, 255},
         ExportCase{"WebpLoopAfterBreak", Format::kWebp, {"--break-at", "400"}, 0, true, 255}),
     [](const auto& info) { return std::string(info.param.name); });
