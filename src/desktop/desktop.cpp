@@ -118,7 +118,7 @@ class Desktop {
   void CheckLost();
   bool PresentNewest(bool redraw);
   bool FirstScreenWaiting();
-  int WaitMs() const;
+  void TakeEvents(bool& redraw);
 
   TimingLog log_;
   std::string picture_file_;
@@ -283,13 +283,7 @@ void Desktop::MainLoop() {
       }
     }
     bool redraw = false;
-    SDL_Event e;
-    // The timeout bounds how late a SIGINT is noticed.
-    if (SDL_WaitEventTimeout(&e, WaitMs())) {
-      do {
-        HandleEvent(e, redraw);
-      } while (SDL_PollEvent(&e));
-    }
+    TakeEvents(redraw);
     CheckLost();
     if (window_.needs_pacing()) {
       // No vsync to wait for: the monitor's refreshes come from the clock,
@@ -311,6 +305,30 @@ void Desktop::MainLoop() {
   }
 }
 
+void Desktop::TakeEvents(bool& redraw) {
+  SDL_Event e;
+  if (!window_.needs_pacing()) {
+    // Woken by each new screen, or by input; the timeout bounds how late a
+    // SIGINT is noticed.
+    constexpr int kLongestMs = 20;
+    if (SDL_WaitEventTimeout(&e, kLongestMs)) {
+      do {
+        HandleEvent(e, redraw);
+      } while (SDL_PollEvent(&e));
+    }
+    return;
+  }
+  // Paced by the clock: nothing is due before the next refresh, and input
+  // can wait for it as a monitor's picture does (a refresh period at most,
+  // SIGINT included). One look at the X connection a refresh, where
+  // waiting in SDL for events would look many times.
+  if (!FirstScreenWaiting()) std::this_thread::sleep_until(next_refresh_);
+  SDL_PumpEvents();
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    HandleEvent(e, redraw);
+  }
+}
+
 bool Desktop::FirstScreenWaiting() {
   std::lock_guard<std::mutex> lock(mutex_);
   return shown_number_ == 0 && newest_number_ != 0;
@@ -324,15 +342,6 @@ void Desktop::CheckLost() {
   std::fprintf(stderr, "picshow: lost the window: %s\n", cause);
   // The program thread ends at its next retrace.
   lost_ = true;
-}
-
-int Desktop::WaitMs() const {
-  constexpr int kLongest = 20;
-  if (!window_.needs_pacing()) return kLongest;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        next_refresh_ - Clock::now() + std::chrono::microseconds(999))
-                        .count();
-  return static_cast<int>(std::clamp<int64_t>(left, 0, kLongest));
 }
 
 void Desktop::ServeRequests(std::unique_lock<std::mutex>& lock) {
