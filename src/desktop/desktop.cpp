@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -135,7 +136,9 @@ class Desktop {
   bool close_wanted_ = false;
   bool ended_ = false;
   int exit_code_ = 0;
-  Screen newest_;              // the screen of the latest retrace
+  // The screen of the latest retrace. Handed to the main thread by
+  // swapping with shown_, which the next retrace then overwrites whole.
+  std::unique_ptr<Screen> newest_ = std::make_unique<Screen>();
   uint64_t newest_number_ = 0;  // counts the screens handed over
   std::atomic<bool> showing_{false};       // the window is up for mode 13h
   std::atomic<bool> wake_pending_{false};  // a wake event is in SDL's queue
@@ -143,7 +146,7 @@ class Desktop {
   std::atomic<bool> lost_{false};          // the window went without the program
 
   // Main thread only.
-  Screen shown_;
+  std::unique_ptr<Screen> shown_ = std::make_unique<Screen>();
   uint64_t shown_number_ = 0;
   Clock::time_point next_refresh_{};
 };
@@ -243,9 +246,9 @@ void Desktop::OnRetrace(int64_t n) {
   bool first = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::copy_n(machine_.vga().frame(), newest_.frame.size(), newest_.frame.begin());
-    newest_.dac = machine_.vga().DacLevels();
-    newest_.retrace = n;
+    std::copy_n(machine_.vga().frame(), newest_->frame.size(), newest_->frame.begin());
+    newest_->dac = machine_.vga().DacLevels();
+    newest_->retrace = n;
     first = ++newest_number_ == 1;
   }
   // A renderer that waits for vsync presents as soon as a screen is there;
@@ -374,9 +377,9 @@ void Desktop::TakeModeSetScreen() {
   // first screen is the frame and the DAC as the mode set leaves them
   // (black), shown as soon as the window is there rather than at the first
   // retrace. The program waits in the mode set meanwhile, under mutex_.
-  std::copy_n(machine_.vga().frame(), newest_.frame.size(), newest_.frame.begin());
-  newest_.dac = machine_.vga().DacLevels();
-  newest_.retrace = 0;
+  std::copy_n(machine_.vga().frame(), newest_->frame.size(), newest_->frame.begin());
+  newest_->dac = machine_.vga().DacLevels();
+  newest_->retrace = 0;
   ++newest_number_;
 }
 
@@ -446,13 +449,13 @@ bool Desktop::PresentNewest(bool redraw) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (newest_number_ == shown_number_ && !redraw) return false;
     if (newest_number_ != shown_number_) {
-      shown_ = newest_;
+      shown_.swap(newest_);
       shown_number_ = newest_number_;
     }
   }
   if (shown_number_ == 0 || lost_) return false;  // no retrace yet: nothing to show
-  if (!window_.Present(shown_, redraw)) return false;
-  log_.Note("present", shown_.retrace);
+  if (!window_.Present(*shown_, redraw)) return false;
+  log_.Note("present", shown_->retrace);
   return true;
 }
 
