@@ -19,11 +19,13 @@ build: deps
 test: build web
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The same tests with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same tests with AddressSanitizer and UndefinedBehaviorSanitizer. The
+# web page is WebAssembly whatever the host build: its browser tests run in
+# `make test`.
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DPICSHOW_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
-	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -LE dosbox
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -LE 'dosbox|browser'
 
 # The show in a window, on the project's own sample picture. Builds only the
 # show and the sample maker; the build's chatter goes to a log, shown only
