@@ -3,9 +3,9 @@
 time from a page load on 127.0.0.1 to the first frame on the canvas, and
 the CPU of the browser's renderer process while the colours cycle, in
 Debian's headless Chromium (the flags of the tests). The CPU figure comes
-with two floors measured the same way: a page that only asks for every
-animation frame, and one that changes one pixel of a 320x200 canvas at
-each.
+with floors measured the same way: a page that only asks for every
+animation frame, one that changes one pixel of a 320x200 canvas at each,
+and one that also runs a timer at every retrace, as the show does.
 
     bench/web/measure.py [WEB_DIR] [SECONDS] [LOADS]
 
@@ -34,6 +34,17 @@ FLOORS = {
         'const c = document.getElementById("c").getContext("2d"); let n = 0;'
         'function f() { c.fillStyle = ++n & 1 ? "#000" : "#111"; c.fillRect(0, 0, 1, 1);'
         ' requestAnimationFrame(f); } f();</script>'),
+    'timer.html': (
+        '<canvas id="c" width="320" height="200" style="width:960px;height:720px;'
+        'image-rendering:pixelated"></canvas><script>'
+        'const c = document.getElementById("c").getContext("2d"); let n = 0, k = 0;'
+        'const t0 = performance.now(); let pending = false;'
+        'function draw() { pending = false; c.fillStyle = ++n & 1 ? "#000" : "#111";'
+        ' c.fillRect(0, 0, 1, 1); }'
+        'function tick() { if (!pending) { pending = true; requestAnimationFrame(draw); }'
+        ' const next = t0 + ++k * 1000 / 70.086;'
+        ' setTimeout(tick, Math.max(0, Math.ceil(next - performance.now()))); } tick();'
+        '</script>'),
 }
 
 
@@ -123,7 +134,9 @@ def main():
             for what, url in (('the show while the colours cycle', server.url()),
                               ('floor: animation frames only', server.url('fixtures/raf.html')),
                               ('floor: one canvas pixel a frame',
-                               server.url('fixtures/canvas.html'))):
+                               server.url('fixtures/canvas.html')),
+                              ('floor: a timer at each retrace, one canvas pixel a frame',
+                               server.url('fixtures/timer.html'))):
                 renderer, whole = [], []
                 for _ in range(RUNS):
                     browser.open(url)
