@@ -62,7 +62,13 @@
   }
 
   async function start(bytes) {
-    const binary = await wasmBinary;
+    let binary;
+    try {
+      binary = await wasmBinary;
+    } catch (e) {
+      note.textContent = e.message;
+      return;
+    }
     stop();
     terminal.textContent = '';
     runAgain.hidden = true;
@@ -173,12 +179,22 @@
     const rgba = scratchContext.getImageData(0, 0, width, height).data;
     const m = await Picshow({ noInitialRun: true, wasmBinary: await wasmBinary });
     const at = m._malloc(rgba.length);
+    if (at === 0) {
+      note.textContent = file.name + ': ' + width + 'x' + height + ' is too large to convert here';
+      return null;
+    }
     m.HEAPU8.set(rgba, at);
-    const out = m._web_convert(at, width, height, 0);
-    m._free(at);
+    let out;
+    try {
+      out = m._web_convert(at, width, height, 0);
+    } catch (e) {
+      note.textContent = file.name + ': the converter stopped';
+      return null;
+    }
     const pcx = m.HEAPU8.slice(out, out + m._web_converted_size());
+    const reduced = m.UTF8ToString(m._web_converted_note());
     note.textContent = file.name + ': ' + width + 'x' + height + ' converted' +
-        (m._web_converted_note() ? '; ' + m.UTF8ToString(m._web_converted_note()) : '');
+        (reduced ? '; ' + reduced : '');
     return pcx;
   }
 
