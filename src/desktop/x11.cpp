@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "desktop/desktop.h"
 
@@ -147,10 +148,35 @@ void StoreRow(const uint8_t* src, const uint32_t* pixels, uint32_t* row) {
 // The image that carries the frame to the server: in shared memory when the
 // server is on this machine, so that sending it is one copy on the server's
 // side.
+// Whether the server runs on this machine: only then can it attach shared
+// memory. A forwarded display (ssh) has the extension and refuses.
+bool LocalServer(Display* display) {
+  const char* name = DisplayString(display);
+  return name != nullptr && (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
+}
+
+bool attach_refused = false;
+
+extern "C" int OnAttachError(Display*, XErrorEvent*) {
+  attach_refused = true;
+  return 0;
+}
+
+// Asks the server to attach the segment, and waits for its answer: a
+// refusal is an X error, which here means only "no shared memory".
+bool Attach(Display* display, XShmSegmentInfo& shm) {
+  attach_refused = false;
+  auto* const previous = XSetErrorHandler(OnAttachError);
+  const bool sent = XShmAttach(display, &shm);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return sent && !attach_refused;
+}
+
 XImage* CreateImage(Display* display, Visual* visual, int depth, XShmSegmentInfo& shm,
                     bool& shared) {
   shared = false;
-  if (XShmQueryExtension(display)) {
+  if (LocalServer(display) && XShmQueryExtension(display)) {
     XImage* image = XShmCreateImage(display, visual, depth, ZPixmap, nullptr, &shm, kFrameWidth,
                                     kFrameHeight);
     if (image != nullptr) {
@@ -159,10 +185,8 @@ XImage* CreateImage(Display* display, Visual* visual, int depth, XShmSegmentInfo
       if (shm.shmid >= 0) {
         shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
         shm.readOnly = False;
-        const bool attached = shm.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, &shm);
-        // The server attaches when it handles the request; a remote one
-        // fails. Either way the segment goes once both have let go of it.
-        if (attached) XSync(display, False);
+        const bool attached = shm.shmaddr != reinterpret_cast<char*>(-1) && Attach(display, shm);
+        // The segment goes once both sides have let go of it.
         shmctl(shm.shmid, IPC_RMID, nullptr);
         if (attached) {
           shared = true;
