@@ -33,6 +33,8 @@ int (*earlier_error_handler)(Display*, XErrorEvent*) = nullptr;
 // The scaler's server-side resources: their errors after the window went
 // are expected too.
 std::atomic<XID> scaler_ids[3] = {};
+// RENDER's first error code, once the scaler has asked.
+std::atomic<int> render_error_base{-1};
 
 constexpr const char* kDestroyed = "the window was destroyed by another X client";
 
@@ -45,6 +47,14 @@ extern "C" int OnIoError(Display* display) {
                DisplayString(display));
   std::fflush(stderr);
   _exit(kNoDisplayExit);
+}
+
+// The errors that a request naming a resource which is gone gets.
+bool IsGone(const XErrorEvent& error) {
+  const int code = error.error_code;
+  const int render = render_error_base;
+  return code == BadWindow || code == BadDrawable || code == BadPixmap ||
+         (render >= 0 && code == render + BadPicture);
 }
 
 bool IsOurs(XID id) {
@@ -61,7 +71,7 @@ bool IsOurs(XID id) {
 // any other goes to the handler that was there before (SDL's, which ends
 // the program as Xlib does).
 extern "C" int OnError(Display* display, XErrorEvent* error) {
-  if (IsOurs(error->resourceid)) {
+  if (IsGone(*error) && IsOurs(error->resourceid)) {
     const char* none = nullptr;
     lost_cause.compare_exchange_strong(none, kDestroyed);
     return 0;
@@ -215,6 +225,7 @@ bool Scaler::Start(SDL_Window* window) {
   int event_base = 0;
   int error_base = 0;
   if (!XRenderQueryExtension(s->display, &event_base, &error_base)) return false;
+  render_error_base = error_base;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(s->display, s->window, &attributes)) return false;
   const Visual* v = attributes.visual;
