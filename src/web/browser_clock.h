@@ -1,18 +1,23 @@
-// The simulated PC's real time in a browser tab: the clock is
-// performance.now(), and a wait gives the page its turn (the event loop
-// runs, the page presents, keys arrive) until the moment comes. The wait
-// unwinds the program's stack through emscripten's Asyncify and winds it
-// up again when the page's timer fires.
+// The simulated PC's time in a browser tab, paced by performance.now() and
+// the page's animation frames.
 //
-// Looking at performance.now() leaves WebAssembly for JavaScript, which
-// costs more than the simulated PC's work around it: every access to a VGA
-// port reads the clock, 1536 of them for one rotation of the DAC. Now()
-// therefore gives the time of the latest look, and the clock looks again
-// at every wait and at every 64th reading in between. 64 port accesses take
-// a few microseconds, and the browser's clock moves in steps of 5 to 100
-// microseconds itself; every wait still ends at the right moment, so the
-// retrace keeps its pace.
+// The program's clock stands still while it runs and jumps to the moment a
+// poll waits for, as in the recorder's virtual time, so the program sees
+// the same retraces, DAC writes and key tests as there. It never runs ahead
+// of the browser's clock: a wait for a moment still to come gives the page
+// its turn until the next animation frame at or after that moment. At each
+// animation frame the program therefore runs through every retrace whose
+// time has passed (one or two of the 70 a second on a 60 Hz display) and
+// sleeps again, and the page presents what the latest of them left: one
+// wake per display frame instead of two timer turns per retrace.
+//
+// A tab that gets no animation frames (hidden, or a stalled browser) keeps
+// the program asleep. When frames come again the program catches up with
+// at most kMaxLagMs of retraces, exactly, and the rest of the gap is let
+// slip, as if the PC had been paused.
 #pragma once
+
+#include <cstdint>
 
 #include "sim/clock.h"
 
@@ -20,16 +25,18 @@ namespace web {
 
 class BrowserClock : public sim::Clock {
  public:
+  static constexpr double kMaxLagMs = 250;
+
   BrowserClock();
-  int64_t Now() override;
+  int64_t Now() override { return now_; }
   void WaitUntil(int64_t line) override;
 
  private:
-  double Look();
+  // The browser's time in milliseconds since the program's time 0.
+  double BrowserMs();
 
   double start_ms_;
-  double now_ms_ = 0;  // at the latest look, since start_ms_
-  int readings_left_ = 0;
+  int64_t now_ = 0;  // the program's time
 };
 
 }  // namespace web

@@ -79,6 +79,10 @@
       preRun: [(m) => { if (bytes !== null) m.FS.writeFile('/pics.d', bytes); }],
       onProgramOutput: (text) => { if (run === current) write(text); },
       onProgramEnd: (code) => end(run, code),
+      // The program runs at animation frames and the page presents right
+      // after it, in the same frame; a screen that comes at another time
+      // (the start) asks for a frame of its own.
+      onFrame: () => { if (run === current) present(); },
       onScreen: () => { if (run === current) requestPresent(); },
       // A misuse of the simulated PC throws in C++ as on the host, and with
       // exception catching off in this build that stops the module: its
@@ -118,8 +122,8 @@
     }
   }
 
-  // One animation frame for each batch of new screens: a page with nothing
-  // new to show asks for no frames at all.
+  // An animation frame for a screen that came outside the program's own
+  // frames.
   function requestPresent() {
     if (framePending) return;
     framePending = true;
