@@ -5,7 +5,10 @@ the CPU of the browser's renderer process while the colours cycle, in
 Debian's headless Chromium (the flags of the tests). The CPU figure comes
 with floors measured the same way: a page that only asks for every
 animation frame, one that changes one pixel of a 320x200 canvas at each,
-and one that also runs a timer at every retrace, as the show does.
+one that puts all of its pixels at each, as the show does while the
+colours cycle, and one that changes one pixel at each frame and runs a
+timer at every retrace, as the page did before it ran the program at its
+animation frames.
 
     bench/web/measure.py [WEB_DIR] [SECONDS] [LOADS]
 
@@ -33,6 +36,16 @@ FLOORS = {
         'image-rendering:pixelated"></canvas><script>'
         'const c = document.getElementById("c").getContext("2d"); let n = 0;'
         'function f() { c.fillStyle = ++n & 1 ? "#000" : "#111"; c.fillRect(0, 0, 1, 1);'
+        ' requestAnimationFrame(f); } f();</script>'),
+    'full.html': (
+        '<canvas id="c" width="320" height="200" style="width:960px;height:720px;'
+        'image-rendering:pixelated"></canvas><script>'
+        'const c = document.getElementById("c").getContext("2d");'
+        'const images = [new ImageData(320, 200), new ImageData(320, 200)];'
+        'for (let i = 0; i < 320 * 200 * 4; i++) {'
+        ' images[0].data[i] = (i & 3) == 3 ? 255 : i & 255;'
+        ' images[1].data[i] = (i & 3) == 3 ? 255 : (i * 7) & 255; }'
+        'let n = 0; function f() { c.putImageData(images[++n & 1], 0, 0);'
         ' requestAnimationFrame(f); } f();</script>'),
     'timer.html': (
         '<canvas id="c" width="320" height="200" style="width:960px;height:720px;'
@@ -135,6 +148,8 @@ def main():
                               ('floor: animation frames only', server.url('fixtures/raf.html')),
                               ('floor: one canvas pixel a frame',
                                server.url('fixtures/canvas.html')),
+                              ('floor: every canvas pixel a frame',
+                               server.url('fixtures/full.html')),
                               ('floor: a timer at each retrace, one canvas pixel a frame',
                                server.url('fixtures/timer.html'))):
                 renderer, whole = [], []

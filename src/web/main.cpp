@@ -46,7 +46,7 @@ class Show {
   int Run();
   bool Key(const char* key, const char* code, int mods);
   bool Present();
-  const uint8_t* pixels() const { return pixels_.data(); }
+  const uint8_t* pixels() const { return reinterpret_cast<const uint8_t*>(pixels_.data()); }
 
  private:
   static sim::MachineOptions Options() {
@@ -67,7 +67,7 @@ class Show {
   uint64_t newest_ = 0;  // counts the screens taken
   uint64_t shown_ = 0;
   // RGBA, as the canvas's ImageData holds it.
-  std::array<uint8_t, screen::kFrameBytes * 4> pixels_{};
+  std::array<uint32_t, screen::kFrameBytes> pixels_{};
 };
 
 int Show::Run() {
@@ -138,14 +138,13 @@ bool Show::Present() {
   shown_ = newest_;
   uint32_t colours[256];
   screen::DacColours(dac_.data(), colours);
-  uint8_t* out = pixels_.data();
-  for (const uint8_t index : frame_) {
-    const uint32_t c = colours[index];
-    *out++ = static_cast<uint8_t>(c >> 16);
-    *out++ = static_cast<uint8_t>(c >> 8);
-    *out++ = static_cast<uint8_t>(c);
-    *out++ = static_cast<uint8_t>(c >> 24);
+  // ImageData's byte order, R G B A, as one word a pixel, WebAssembly
+  // being little-endian: one store a pixel instead of four.
+  for (uint32_t& c : colours) {
+    c = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
   }
+  uint32_t* out = pixels_.data();
+  for (const uint8_t index : frame_) *out++ = colours[index];
   return true;
 }
 
