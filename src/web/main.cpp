@@ -3,9 +3,10 @@
 // (page.js drives it).
 //
 // One thread runs everything. The program runs from main() until it waits
-// for the retrace; then the browser clock unwinds it and the page's event
-// loop runs: the page presents the newest screen at each animation frame
-// and hands keys over, through the exports below, while the program sleeps.
+// for a retrace still to come; then the browser clock unwinds it and the
+// page's event loop runs, handing keys over through the exports below.
+// At each animation frame the program runs on through the retraces that
+// have come, and the page presents the newest screen right after.
 //
 // The program's end cannot unwind as on a host: a C++ exception would have
 // to pass the Asyncify frames, so this build has none. The machine's halt
