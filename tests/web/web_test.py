@@ -93,6 +93,26 @@ class Show(PageTest):
         self.assertGreater(best, page.RETRACE_HZ * 0.92, rates)
         self.assertLess(best, page.RETRACE_HZ * 1.03, rates)
 
+    def test_after_a_stall_catches_up_a_quarter_second_and_lets_the_rest_slip(self):
+        # The page's thread blocked for 1.5 s gets no animation frames: the
+        # program then runs the retraces of at most 250 ms exactly and the
+        # PC's clock slips by the rest. Running every missed retrace, or
+        # none of them, is 87 or 17 rotations off. A browser starved of CPU
+        # may stall on its own too, so the best of three tries counts.
+        stall_ms = 1500
+        self.open_picture('test.pcx')
+        offs = []
+        for _ in range(3):
+            t1, n1, _ = self.wait_for_cycling()
+            self.browser.driver.execute_script(
+                'const end = performance.now() + arguments[0];'
+                'while (performance.now() < end) {}', stall_ms)
+            time.sleep(1)
+            t2, n2, _ = self.wait_for_cycling()
+            expected = (t2 - t1 - stall_ms + 250) / 1000 * page.RETRACE_HZ
+            offs.append((n2 - n1) % 255 - expected)
+        self.assertLess(min(abs(o) for o in offs), 8, offs)
+
     def test_bundled_sample_without_a_picture_parameter(self):
         self.browser.open(self.server.url())
         with open(os.path.join(WEB_DIR, 'sample.pcx'), 'rb') as f:
