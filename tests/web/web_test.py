@@ -200,17 +200,24 @@ class Breaks(PageTest):
                 self.assertEqual(later, rgba)
 
 
+def recorded_line(path):
+    """The line that the program writes for this picture on the host's
+    simulated PC (build/picshow-record), up to the place of a run-time
+    error, which differs between the host and the WebAssembly."""
+    run = subprocess.run([os.environ['PICSHOW_RECORD'], path], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, check=False)
+    line = run.stdout.decode('latin-1').splitlines()[0]
+    return line.split(' at ')[0]
+
+
 class LoadFailures(PageTest):
     def test_the_line_and_the_exit_code(self):
         self.write('short.pcx', page.encode_pcx(INDICES, GREY)[:50])
         self.write('zeros.pcx', bytes(1000))
-        cases = [
-            ('missing.pcx', 'picshow: pics.d: cannot open file', 1),
-            ('zeros.pcx', 'picshow: pics.d: not a 256-colour PCX picture or no palette', 2),
-            ('short.pcx', 'Runtime error 100 at ', 100),
-        ]
-        for name, line, code in cases:
+        cases = [('missing.pcx', 1), ('zeros.pcx', 2), ('short.pcx', 100)]
+        for name, code in cases:
             with self.subTest(name):
+                line = recorded_line(os.path.join(self.fixtures.name, name))
                 self.open_picture(name)
                 self.assertEqual(self.browser.wait_for_exit(), code)
                 lines = self.browser.terminal().splitlines()
@@ -308,8 +315,7 @@ class OwnPicture(PageTest):
         self.start_with_test_picture()
         self.pick(path)
         self.assertEqual(self.browser.wait_for_exit(), 2)
-        self.assertEqual(self.browser.terminal().splitlines()[0],
-                         'picshow: pics.d: not a 256-colour PCX picture or no palette')
+        self.assertEqual(self.browser.terminal().splitlines()[0], recorded_line(path))
 
 
 if __name__ == '__main__':
