@@ -51,6 +51,11 @@ struct DosRegisters {
 // DOS's error code. On return regs holds AX, BX, CX and DX as DOS left them.
 bool CallDos(DosRegisters& regs);
 
+// An interrupt vector as DOS reads it (int 21h, 35h), and DOS pointing one
+// at handler (25h).
+FarAddress ReadVector(uint8_t vector);
+void WriteVector(uint8_t vector, FarAddress handler);
+
 // The run-time-error report for code at place (an address in the program),
 // then the end of the program with code as exit code.
 [[noreturn]] void RunError(uint8_t code, const void* place);

@@ -39,42 +39,23 @@ dos::DosRegisters DosCall(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_
   return dos::DosRegisters{ax, bx, cx, dx, dos_program_segment};
 }
 
-dos::FarAddress ReadVector(uint8_t vector) {
-  uint16_t segment, offset;
-  asm volatile(
-      "pushw %%es\n\t"
-      "int $0x21\n\t"
-      "movw %%es, %%dx\n\t"
-      "popw %%es"
-      : "=b"(offset), "=d"(segment)
-      : "a"(static_cast<uint16_t>(kGetVector | vector))
-      : "memory", "cc");
-  return dos::FarAddress{segment, offset};
-}
-
-void WriteVector(uint8_t vector, dos::FarAddress handler) {
-  dos::DosRegisters r = DosCall(kSetVector | vector, 0, 0, handler.offset);
-  r.ds = handler.segment;
-  dos::CallDos(r);
-}
-
 dos::FarAddress OwnHandler(void (*handler)()) {
   return dos::FarAddress{dos_program_segment,
                          static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler))};
 }
 
 void TakeVectors() {
-  SavedBreakVector = ReadVector(kBreakVector);
-  SavedCriticalErrorVector = ReadVector(kCriticalErrorVector);
+  SavedBreakVector = dos::ReadVector(kBreakVector);
+  SavedCriticalErrorVector = dos::ReadVector(kCriticalErrorVector);
   VectorsTaken = true;
-  WriteVector(kBreakVector, OwnHandler(dos_break_handler));
-  WriteVector(kCriticalErrorVector, OwnHandler(dos_critical_error_handler));
+  dos::WriteVector(kBreakVector, OwnHandler(dos_break_handler));
+  dos::WriteVector(kCriticalErrorVector, OwnHandler(dos_critical_error_handler));
 }
 
 void GiveBackVectors() {
   if (!VectorsTaken) return;
-  WriteVector(kBreakVector, SavedBreakVector);
-  WriteVector(kCriticalErrorVector, SavedCriticalErrorVector);
+  dos::WriteVector(kBreakVector, SavedBreakVector);
+  dos::WriteVector(kCriticalErrorVector, SavedCriticalErrorVector);
   VectorsTaken = false;
 }
 
@@ -112,6 +93,25 @@ uint32_t Seek(pc::FileHandle handle, uint16_t method, uint32_t position, const v
 }  // namespace
 
 namespace dos {
+
+FarAddress ReadVector(uint8_t vector) {
+  uint16_t segment, offset;
+  asm volatile(
+      "pushw %%es\n\t"
+      "int $0x21\n\t"
+      "movw %%es, %%dx\n\t"
+      "popw %%es"
+      : "=b"(offset), "=d"(segment)
+      : "a"(static_cast<uint16_t>(kGetVector | vector))
+      : "memory", "cc");
+  return FarAddress{segment, offset};
+}
+
+void WriteVector(uint8_t vector, FarAddress handler) {
+  DosRegisters r{static_cast<uint16_t>(kSetVector | vector), 0, 0, handler.offset,
+                 handler.segment};
+  CallDos(r);
+}
 
 bool CallDos(DosRegisters& regs) {
   uint16_t ax = regs.ax, bx = regs.bx, cx = regs.cx, dx = regs.dx;

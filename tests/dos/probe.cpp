@@ -17,6 +17,7 @@
 //                       dosbox cannot name a device pics.d, so this lets a
 //                       test see what the program does with one.
 // Exit code 0, or 1 for a command it does not know.
+#include "dos/dos.h"
 #include "pc/pc.h"
 #include "show/show.h"
 
@@ -52,6 +53,7 @@ probe_dos_vector:
 namespace {
 
 const uint16_t kCommandTail = 0x80;  // PSP: length byte, then the text
+const uint8_t kDosVector = 0x21;
 
 struct Words {
   const char* at;
@@ -151,19 +153,11 @@ char* Append(char* p, const char* text) {
 // Installs the hook and ends, keeping the program's memory (its stack
 // included) resident.
 [[noreturn]] void StayAsDevice() {
-  uint16_t segment, offset;
-  asm volatile(
-      "pushw %%es\n\t"
-      "int $0x21\n\t"
-      "movw %%es, %%dx\n\t"
-      "popw %%es"
-      : "=b"(offset), "=d"(segment)
-      : "a"(static_cast<uint16_t>(0x3521))
-      : "memory", "cc");
-  probe_dos_vector[0] = offset;
-  probe_dos_vector[1] = segment;
-  const uint16_t handler = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(probe_int21));
-  asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x2521)), "d"(handler) : "memory", "cc");
+  const dos::FarAddress dos_entry = dos::ReadVector(kDosVector);
+  probe_dos_vector[0] = dos_entry.offset;
+  probe_dos_vector[1] = dos_entry.segment;
+  const auto hook = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(probe_int21));
+  dos::WriteVector(kDosVector, dos::FarAddress{dos_program_segment, hook});
   const uint16_t paragraphs =
       static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__program_paragraphs));
   asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x3100)), "d"(paragraphs) : "memory");
