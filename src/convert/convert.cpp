@@ -7,6 +7,7 @@
 
 #include "convert/pcx_file.h"
 #include "convert/resize.h"
+#include "pcx/pcx.h"
 #include "screen/screen.h"
 
 namespace convert {
@@ -111,9 +112,11 @@ Converted FitToLoader(const Frame& frame, const uint8_t* palette, int last_step,
                       int& step) {
   for (step = 0; step <= last_step; ++step) {
     const Frame reduced = step == 0 ? frame : reduce(frame, step);
-    if (CompressedSize(reduced.data()) > kMaxCompressed) continue;
     Converted c;
     c.pcx = EncodePcx(reduced.data(), palette);
+    // The rows are what the file holds besides header, marker and palette;
+    // more of them than the loader takes need no trial load.
+    if (c.pcx.size() - PcxFixedSize > kMaxCompressed) continue;
     if (LoadsAsFrame(c.pcx, reduced.data())) return c;
   }
   throw std::runtime_error("the show's loader refuses every reduction of the picture");

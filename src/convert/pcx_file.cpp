@@ -16,10 +16,6 @@ constexpr char kPictureName[] = "pics.d";
 
 }  // namespace
 
-size_t CompressedSize(const uint8_t* frame) {
-  return EncodeRows(frame, PictureSize, screen::kFrameWidth).size();
-}
-
 std::vector<uint8_t> EncodePcx(const uint8_t* frame, const uint8_t* palette) {
   return BuildPcx(PcxHeaderFields{}, EncodeRows(frame, PictureSize, screen::kFrameWidth),
                   std::vector<uint8_t>(palette, palette + screen::kDacBytes), PaletteMarker);

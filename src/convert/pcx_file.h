@@ -10,9 +10,6 @@ namespace convert {
 // The most compressed data that the show's loader takes: 64000 bytes.
 inline constexpr size_t kMaxCompressed = 64000;
 
-// Bytes of run-length data that EncodePcx gives for this 320x200 frame.
-size_t CompressedSize(const uint8_t* frame);
-
 // A 320x200 frame of indices and a 768-byte palette of 8-bit levels as a
 // whole PCX file: the 128-byte header, rows of standard run-length data
 // (runs of up to 63 equal bytes, never across a row's end; a lone byte of
