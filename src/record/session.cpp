@@ -100,11 +100,9 @@ int RunSession(const Options& options) {
   Reel reel;
   m.vga().OnRetrace([&](int64_t n) {
     if (!m.bios().InMode13h()) return;
-    if (dac) {
-      const auto levels = m.vga().DacLevels();
-      std::fwrite(levels.data(), 1, levels.size(), dac.get());
-    }
-    if (video) reel.Add(m.vga().frame(), m.vga().DacLevels());
+    const auto levels = m.vga().DacLevels();
+    if (dac) std::fwrite(levels.data(), 1, levels.size(), dac.get());
+    if (video) reel.Add(m.vga().frame(), levels);
     if (frame && !frame_written) {
       std::fwrite(m.vga().frame(), 1, 64000, frame.get());
       frame_written = true;
