@@ -155,9 +155,6 @@ void StoreRow(const uint8_t* src, const uint32_t* pixels, uint32_t* row) {
   for (int x = 0; x < kFrameWidth; ++x) row[x] = pixels[src[x]];
 }
 
-// The image that carries the frame to the server: in shared memory when the
-// server is on this machine, so that sending it is one copy on the server's
-// side.
 // Whether the server runs on this machine: only then can it attach shared
 // memory. A forwarded display (ssh) has the extension and refuses.
 bool LocalServer(Display* display) {
@@ -183,6 +180,9 @@ bool Attach(Display* display, XShmSegmentInfo& shm) {
   return sent && !attach_refused;
 }
 
+// The image that carries the frame to the server: in shared memory when the
+// server is on this machine, so that sending it is one copy on the server's
+// side.
 XImage* CreateImage(Display* display, Visual* visual, int depth, XShmSegmentInfo& shm,
                     bool& shared) {
   shared = false;
