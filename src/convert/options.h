@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "host/picture.h"
 
 namespace convert {
 
@@ -47,7 +48,7 @@ struct Options {
   Fit fit = Fit::kInside;
   Map map = Map::kBrightness;
   std::string input;
-  std::string output = "pics.d";
+  std::string output = host::kPictureName;
 };
 
 // Null, with error set to one line naming the argument and the reason, for

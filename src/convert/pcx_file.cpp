@@ -3,18 +3,13 @@
 #include <cstring>
 
 #include "convert/pcx_encode.h"
+#include "host/picture.h"
 #include "pc/pc.h"
 #include "pcx/pcx.h"
 #include "screen/screen.h"
 #include "sim/machine.h"
 
 namespace convert {
-namespace {
-
-// The name the program opens.
-constexpr char kPictureName[] = "pics.d";
-
-}  // namespace
 
 std::vector<uint8_t> EncodePcx(const uint8_t* frame, const uint8_t* palette) {
   return BuildPcx(PcxHeaderFields{}, EncodeRows(frame, PictureSize, screen::kFrameWidth),
@@ -24,14 +19,14 @@ std::vector<uint8_t> EncodePcx(const uint8_t* frame, const uint8_t* palette) {
 bool LoadsAsFrame(const std::vector<uint8_t>& file, const uint8_t* frame) {
   sim::Machine machine;
   machine.record().Enable(false);
-  machine.files().Hold(kPictureName, file);
+  machine.files().Hold(host::kPictureName, file);
   bool same = false;
   int result = -1;
   try {
     machine.Run([&] {
       auto* picture = static_cast<Picture*>(pc::AllocateBlock(PictureSize));
       Palette colors;
-      result = LoadPcx(kPictureName, *picture, colors);
+      result = LoadPcx(host::kPictureName, *picture, colors);
       same = std::memcmp(picture->Pixels, frame, PictureSize) == 0;
       pc::ReleaseBlock(picture, PictureSize);
     });
