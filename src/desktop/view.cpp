@@ -23,4 +23,12 @@ Rect PictureRect(Size output) {
   return {(output.w - w) / 2, (output.h - h) / 2, w, h};
 }
 
+std::array<Rect, 4> Bars(Size output, Rect picture) {
+  const Rect& p = picture;
+  return {{{0, 0, p.x, output.h},
+           {p.x + p.w, 0, output.w - p.x - p.w, output.h},
+           {p.x, 0, p.w, p.y},
+           {p.x, p.y + p.h, p.w, output.h - p.y - p.h}}};
+}
+
 }  // namespace desktop

@@ -3,6 +3,7 @@
 // wide: the picture is 320x240 square pixels in shape.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "screen/screen.h"
@@ -37,5 +38,10 @@ Size DefaultWindowSize(Size usable);
 // The largest 4:3 rectangle that fits an output of the given size, centred:
 // bars at the sides when the output is wider, above and below when taller.
 Rect PictureRect(Size output);
+
+// What an output of the given size shows black around picture: the parts
+// at its left, at its right, above and below it, in that order. A part
+// that picture reaches is empty (no width or no height).
+std::array<Rect, 4> Bars(Size output, Rect picture);
 
 }  // namespace desktop

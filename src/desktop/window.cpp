@@ -286,12 +286,11 @@ void Window::PresentOnSurface(const uint32_t* colours, const Screen& screen) {
   }
   // The bars, then the picture. Rows of the window that show the same
   // frame row are copies of the first.
-  const SDL_Rect bars[] = {{0, 0, r.x, surface->h},
-                           {r.x + r.w, 0, surface->w - r.x - r.w, surface->h},
-                           {r.x, 0, r.w, r.y},
-                           {r.x, r.y + r.h, r.w, surface->h - r.y - r.h}};
-  for (const SDL_Rect& bar : bars) {
-    if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+  for (const Rect& bar : Bars({surface->w, surface->h}, r)) {
+    const SDL_Rect area{bar.x, bar.y, bar.w, bar.h};
+    if (area.w > 0 && area.h > 0) {
+      SDL_FillRect(surface, &area, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
   }
   const int factor = r.w % kFrameWidth == 0 ? r.w / kFrameWidth : 0;
   const WidenFunction widen =

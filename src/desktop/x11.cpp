@@ -331,20 +331,13 @@ void Scaler::Draw(Size output, Rect picture) {
     s.scaled = picture;
   }
   const XRenderColor black{0, 0, 0, 0xFFFF};
-  const XRectangle bars[] = {
-      {0, 0, static_cast<unsigned short>(picture.x), static_cast<unsigned short>(output.h)},
-      {static_cast<short>(picture.x + picture.w), 0,
-       static_cast<unsigned short>(output.w - picture.x - picture.w),
-       static_cast<unsigned short>(output.h)},
-      {static_cast<short>(picture.x), 0, static_cast<unsigned short>(picture.w),
-       static_cast<unsigned short>(picture.y)},
-      {static_cast<short>(picture.x), static_cast<short>(picture.y + picture.h),
-       static_cast<unsigned short>(picture.w),
-       static_cast<unsigned short>(output.h - picture.y - picture.h)}};
   XRectangle drawn[4];
   int n = 0;
-  for (const XRectangle& bar : bars) {
-    if (bar.width > 0 && bar.height > 0) drawn[n++] = bar;
+  for (const Rect& bar : Bars(output, picture)) {
+    if (bar.w > 0 && bar.h > 0) {
+      drawn[n++] = {static_cast<short>(bar.x), static_cast<short>(bar.y),
+                    static_cast<unsigned short>(bar.w), static_cast<unsigned short>(bar.h)};
+    }
   }
   if (n > 0) XRenderFillRectangles(s.display, PictOpSrc, s.target, &black, drawn, n);
   XRenderComposite(s.display, PictOpSrc, s.source, None, s.target, 0, 0, 0, 0, picture.x,

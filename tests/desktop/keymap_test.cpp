@@ -1,6 +1,7 @@
 // SDL's keys as DOS console input, and where the frame goes in the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,39 @@ TEST(View, PictureKeepsFourToThreeWithBars) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PictureRect(c.output), c.expected) << c.output.w << "x" << c.output.h;
+  }
+}
+
+// Bars and picture together cover every pixel of the output once: for the
+// picture's own place in a window, and for one with room on every side.
+TEST(View, BarsAndPictureTileTheOutput) {
+  struct {
+    Size output;
+    Rect picture;
+  } cases[] = {
+      {{960, 720}, PictureRect({960, 720})},   {{1000, 600}, PictureRect({1000, 600})},
+      {{640, 600}, PictureRect({640, 600})},   {{321, 240}, PictureRect({321, 240})},
+      {{1, 1}, PictureRect({1, 1})},           {{10, 8}, {2, 3, 5, 4}},
+  };
+  for (const auto& [output, picture] : cases) {
+    SCOPED_TRACE(std::to_string(output.w) + "x" + std::to_string(output.h));
+    std::vector<int> covered(static_cast<size_t>(output.w) * output.h, 0);
+    auto cover = [&](const Rect& r) {
+      for (int y = r.y; y < r.y + r.h; ++y) {
+        for (int x = r.x; x < r.x + r.w; ++x) {
+          ASSERT_TRUE(x >= 0 && x < output.w && y >= 0 && y < output.h) << x << "," << y;
+          ++covered[static_cast<size_t>(y) * output.w + x];
+        }
+      }
+    };
+    cover(picture);
+    for (const Rect& bar : Bars(output, picture)) {
+      EXPECT_GE(bar.w, 0);
+      EXPECT_GE(bar.h, 0);
+      cover(bar);
+    }
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), 1),
+              static_cast<std::ptrdiff_t>(covered.size()));
   }
 }
 
