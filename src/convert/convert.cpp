@@ -214,13 +214,14 @@ Converted FromIndexed(const uint8_t* indices, int width, int height, const uint8
   if (palette == nullptr) throw std::invalid_argument("no palette");
   const Placement p = Place(width, height, fit);
   const Frame frame = PickNearest(indices, width, height, p, SourceRegion(width, height, fit));
-  int columns = 1;
+  // Step s gives every s + 1 columns one index.
+  int step = 0;
   Converted c = FitToLoader(
       frame, palette, kLastColumnWidth - 1,
-      [&](const Frame& f, int step) { return WidenColumns(f, p, step + 1); }, columns);
-  if (columns > 0) {
+      [&](const Frame& f, int s) { return WidenColumns(f, p, s + 1); }, step);
+  if (step > 0) {
     c.note = "detail reduced to fit the show's 64000 bytes of compressed rows: every " +
-             std::to_string(columns + 1) + " columns share one index";
+             std::to_string(step + 1) + " columns share one index";
   }
   return c;
 }
