@@ -223,8 +223,8 @@ bool Window::Present(const Screen& screen, bool redraw) {
   SDL_GetWindowSize(window_, &size.w, &size.h);
   // The frame rarely changes after the picture is drawn; the DAC changes
   // at every step of the fades and the rotation.
-  const bool same_screen =
-      shown_any_ && screen.dac == shown_dac_ && screen.frame == shown_frame_;
+  const bool same_frame = shown_any_ && screen.frame == shown_frame_;
+  const bool same_screen = same_frame && screen.dac == shown_dac_;
   if (same_screen && size == shown_size_ && !redraw) return false;
   // The palette is applied here, when the frame is shown.
   uint32_t colours[256];
@@ -239,7 +239,7 @@ bool Window::Present(const Screen& screen, bool redraw) {
   } else {
     PresentOnSurface(colours, screen);
   }
-  if (!shown_any_ || screen.frame != shown_frame_) shown_frame_ = screen.frame;
+  if (!same_frame) shown_frame_ = screen.frame;
   shown_dac_ = screen.dac;
   shown_any_ = true;
   shown_size_ = size;
