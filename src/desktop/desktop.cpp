@@ -415,20 +415,7 @@ void Desktop::HandleEvent(const SDL_Event& e, bool& redraw) {
 }
 
 void Desktop::Key(const SDL_KeyboardEvent& key) {
-  const KeyInput in = MapKeyDown(key.keysym.sym, key.keysym.mod);
-  switch (in.kind) {
-    case KeyInput::Kind::kChar:
-      machine_.console().Type(in.code);
-      break;
-    case KeyInput::Kind::kExtended:
-      machine_.console().TypeExtended(in.code);
-      break;
-    case KeyInput::Kind::kBreak:
-      machine_.console().CtrlBreak();
-      break;
-    case KeyInput::Kind::kNothing:
-      break;
-  }
+  keys::Deliver(MapKeyDown(key.keysym.sym, key.keysym.mod), machine_.console());
 }
 
 void Desktop::Text(const char* text) {

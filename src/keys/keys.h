@@ -56,4 +56,25 @@ KeyInput MapKey(Key key, Modifiers mods);
 // characters that code page 437 lacks are left out.
 size_t MapText(const char* utf8, uint8_t* out, size_t capacity);
 
+// Puts what a key gives into the PC's console input: a character, 00h and
+// the scan code, or a Ctrl-Break. Console is the simulated PC's console
+// (Type, TypeExtended, CtrlBreak). False when the key gives nothing.
+template <typename Console>
+bool Deliver(const KeyInput& in, Console& console) {
+  switch (in.kind) {
+    case KeyInput::Kind::kChar:
+      console.Type(in.code);
+      return true;
+    case KeyInput::Kind::kExtended:
+      console.TypeExtended(in.code);
+      return true;
+    case KeyInput::Kind::kBreak:
+      console.CtrlBreak();
+      return true;
+    case KeyInput::Kind::kNothing:
+      break;
+  }
+  return false;
+}
+
 }  // namespace keys

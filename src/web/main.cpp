@@ -117,21 +117,7 @@ bool Show::Key(const char* key, const char* code, int mods) {
   m.shift = (mods & kModShift) != 0;
   m.ctrl = (mods & kModCtrl) != 0;
   m.alt = (mods & kModAlt) != 0;
-  const keys::KeyInput in = MapDomKey(key, code, m);
-  switch (in.kind) {
-    case keys::KeyInput::Kind::kChar:
-      machine_.console().Type(in.code);
-      return true;
-    case keys::KeyInput::Kind::kExtended:
-      machine_.console().TypeExtended(in.code);
-      return true;
-    case keys::KeyInput::Kind::kBreak:
-      machine_.console().CtrlBreak();
-      return true;
-    case keys::KeyInput::Kind::kNothing:
-      break;
-  }
-  return false;
+  return keys::Deliver(MapDomKey(key, code, m), machine_.console());
 }
 
 bool Show::Present() {
