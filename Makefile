@@ -2,51 +2,64 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 SECONDS ?= 60
+# What the first `make run` takes to build on a machine of today's kind.
+FIRST_BUILD_SECONDS := 6
 
 .PHONY: all build test deps run dos web web-serve bench fuzz test-sanitize clean
 
 all: build
 
+# Every group of Debian packages; each target below installs only the groups
+# it needs (tools/packages/).
 deps:
 	@tools/install-deps.sh
 
 # Everything, into build/.
-build: deps
+build:
+	@tools/install-deps.sh show convert
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds and runs every test.
-test: build web
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+test: deps
+	@$(MAKE) --no-print-directory build web
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer. The
 # web page is WebAssembly whatever the host build: its browser tests run in
 # `make test`.
-test-sanitize: deps
+test-sanitize:
+	@tools/install-deps.sh show convert tests dos bench
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DPICSHOW_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
-	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -LE 'dosbox|browser'
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure --no-tests=error -j $(JOBS) -LE 'dosbox|browser'
 
-# The show in a window, on the project's own sample picture. Builds only the
-# show and the sample maker; the build's chatter goes to a log, shown only
-# when the build fails.
-run: deps
+# The show in a window, on the project's own sample picture. Installs the
+# packages of the show alone and builds only the show and the sample maker;
+# the build's chatter goes to a log, shown only when the build fails.
+run:
+	@tools/install-deps.sh show
 	@mkdir -p $(BUILD)/run
+	@[ -x $(BUILD)/picshow ] || \
+	  echo "building picshow, about $(FIRST_BUILD_SECONDS) s the first time (log in $(BUILD)/run/build.log)"
 	@{ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
 	  cmake --build $(BUILD) -j $(JOBS) --target picshow picshow-sample; } \
 	  > $(BUILD)/run/build.log 2>&1 || { cat $(BUILD)/run/build.log; exit 1; }
 	@$(BUILD)/picshow-sample $(BUILD)/run/pics.d
+	@echo "picshow: press any key to end the show"
 	@cd $(BUILD)/run && $(abspath $(BUILD))/picshow
 
 # build/dos/PICSHOW.COM.
 dos: build
+	@tools/install-deps.sh dos
 	cmake --build $(BUILD) --target dos
 
 # build/web: the page, its script, its WebAssembly and the sample picture,
 # static files for any web server. Debian's emcc finds its JavaScript
 # modules through NODE_PATH when node is not Debian's own.
 web: export NODE_PATH := /usr/share/nodejs
-web: deps
+web:
+	@tools/install-deps.sh show convert web
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS) --target picshow-sample
 	emcmake cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release \
@@ -61,11 +74,14 @@ web-serve: web
 	cd $(BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
 # The benchmarks.
-bench: build
+bench:
+	@tools/install-deps.sh show convert bench
+	@$(MAKE) --no-print-directory build
 	cmake --build $(BUILD) --target bench
 
 # The PCX loader under libFuzzer for $(SECONDS) seconds.
-fuzz: deps
+fuzz:
+	@tools/install-deps.sh show convert fuzz
 	tools/fuzz.sh $(SECONDS)
 
 clean:

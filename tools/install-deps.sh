@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of tools/packages.txt that are missing:
-# apt-get directly as root, through sudo otherwise. Does nothing when all are
-# there.
+# Installs the Debian packages of the groups named (tools/packages/GROUP.txt;
+# every group when none is named) that are missing: apt-get directly as
+# root, through sudo otherwise. Does nothing when all are there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+lists=()
+if [ $# -eq 0 ]; then
+  lists=("$here"/packages/*.txt)
+else
+  for group in "$@"; do
+    list=$here/packages/$group.txt
+    if [ ! -f "$list" ]; then
+      echo "install-deps.sh: no package group '$group' (tools/packages/)" >&2
+      exit 64
+    fi
+    lists+=("$list")
+  done
+fi
 missing=()
 while read -r pkg _; do
   case "$pkg" in ''|'#'*) continue ;; esac
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$pkg")
-done < "$here/packages.txt"
+done < <(cat "${lists[@]}" | sort -u)
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
