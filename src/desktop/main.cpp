@@ -11,13 +11,17 @@ namespace {
 constexpr int kUsageExit = 64;
 
 constexpr const char kHelp[] =
-    "usage: picshow [FILE]\n"
+    "usage: picshow [--sample | FILE]\n"
     "\n"
     "Shows a 320x200 PCX picture with 256 colours in a window, as a VGA PC\n"
     "showed it: the picture fades in under picshow's own colour gradient, the\n"
     "colours cycle until a key is pressed, and the screen fades out. The\n"
     "picture is pics.d in the current directory, or FILE. picshow-convert\n"
     "makes one from any picture.\n"
+    "\n"
+    "  --sample      show the sample picture installed with picshow\n"
+    "  --help        this text\n"
+    "  --version     the version\n"
     "\n"
     "Any key that types a character ends the show; Ctrl-C, Ctrl-Break or\n"
     "closing the window ends it at once.\n"
@@ -36,10 +40,13 @@ int main(int argc, char** argv) {
   std::string picture_file;
   bool only_files = false;
   int files = 0;
+  bool sample = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (!only_files && arg == "--") {
       only_files = true;
+    } else if (!only_files && arg == "--sample") {
+      sample = true;
     } else if (!only_files && arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "picshow: %s: unknown option (picshow --help tells more)\n",
                    arg.c_str());
@@ -51,6 +58,13 @@ int main(int argc, char** argv) {
     } else {
       picture_file = arg;
     }
+  }
+  if (sample) {
+    if (files > 0) {
+      std::fprintf(stderr, "picshow: --sample or a FILE, not both (picshow --help tells more)\n");
+      return kUsageExit;
+    }
+    picture_file = host::SamplePicture();
   }
   return desktop::RunDesktop(picture_file);
 }

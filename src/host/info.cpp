@@ -20,6 +20,8 @@ bool Asks(int argc, const char* const* argv, const char* option) {
 
 const char* Version() { return PICSHOW_VERSION; }
 
+const char* SamplePicture() { return PICSHOW_SAMPLE_PICTURE; }
+
 int AnswerInfoRequest(int argc, const char* const* argv, const char* name, const char* help) {
   if (Asks(argc, argv, "--help")) {
     std::fputs(help, stdout);

@@ -6,6 +6,10 @@ namespace host {
 // The version of the picshow programs, set once for the whole build.
 const char* Version();
 
+// The sample picture as installed (make install, the Debian package): a
+// path fixed when the build was configured, under its install prefix.
+const char* SamplePicture();
+
 // When the command line holds --help or --version (before any "--"),
 // writes help, or "name version" and a line end, to standard output and
 // returns the exit code the program must end with at once: 0, or 74
