@@ -5,7 +5,8 @@ SECONDS ?= 60
 # What the first `make run` takes to build on a machine of today's kind.
 FIRST_BUILD_SECONDS := 6
 
-.PHONY: all build test deps run dos web web-serve bench fuzz test-sanitize clean
+.PHONY: all build test deps run dos web web-serve bench fuzz test-sanitize clean \
+	install uninstall package
 
 all: build
 
@@ -20,9 +21,10 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds and runs every test.
+# Builds and runs every test, the Debian package's among them.
 test: deps
 	@$(MAKE) --no-print-directory build web
+	@$(MAKE) --no-print-directory package
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer. The
@@ -83,6 +85,31 @@ bench:
 fuzz:
 	@tools/install-deps.sh show convert fuzz
 	tools/fuzz.sh $(SECONDS)
+
+# Everything into $(DESTDIR)$(PREFIX): the programs, PICSHOW.COM, the web
+# page, the sample picture, the docs and the man pages. The programs look
+# for the sample where this puts it. make uninstall removes what it put.
+PREFIX ?= /usr/local
+install:
+	@tools/install-deps.sh show convert dos web package
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	@$(MAKE) --no-print-directory build web
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+uninstall:
+	DESTDIR=$(DESTDIR) cmake --build $(BUILD) --target uninstall
+
+# $(BUILD)/picshow_VERSION_ARCH.deb, from a build of its own for /usr, and
+# what lintian finds in it.
+package:
+	@tools/install-deps.sh show convert dos web package
+	@$(MAKE) --no-print-directory web
+	cmake -S . -B $(BUILD)/package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DPICSHOW_WEB_PAGE_DIR=$(abspath $(BUILD))/web
+	cmake --build $(BUILD)/package -j $(JOBS)
+	rm -f $(BUILD)/picshow_*.deb
+	cd $(BUILD)/package && cpack -G DEB -B $(abspath $(BUILD))
+	lintian --fail-on error $(BUILD)/picshow_*.deb
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
