@@ -145,6 +145,30 @@ void RequirePixels(const uint8_t* pixels, int width, int height) {
   }
 }
 
+// The picture's own size: the pixels' unless a reduction's is given.
+PictureSize SizeOf(int width, int height, PictureSize picture) {
+  if (picture.width < 1 || picture.height < 1) return {width, height};
+  return picture;
+}
+
+// Where the pixels land and which of them do, for a picture of this size:
+// the placement on the frame by the picture's shape, the source region in
+// the pixels' own coordinates.
+struct Mapping {
+  Placement placement;
+  Region region;
+};
+
+Mapping MapOnto(int width, int height, PictureSize size, Fit fit) {
+  Mapping m{Place(size.width, size.height, fit), SourceRegion(size.width, size.height, fit)};
+  if (size.width != width || size.height != height) {
+    const double sx = static_cast<double>(width) / size.width;
+    const double sy = static_cast<double>(height) / size.height;
+    m.region = {m.region.x0 * sx, m.region.y0 * sy, m.region.x1 * sx, m.region.y1 * sy};
+  }
+  return m;
+}
+
 // Worst case: a row of 320 different indices that all need an escape byte.
 constexpr int kLastTolerance = 127;  // 1..255 within 254: one run per row
 constexpr int kLastColumnWidth = kWidth;
@@ -180,10 +204,11 @@ std::vector<uint8_t> GradientPalette() {
   return palette;
 }
 
-Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit) {
+Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit, PictureSize picture) {
   RequirePixels(rgba, width, height);
-  const Placement p = Place(width, height, fit);
-  const Region r = SourceRegion(width, height, fit);
+  const Mapping m = MapOnto(width, height, SizeOf(width, height, picture), fit);
+  const Placement& p = m.placement;
+  const Region& r = m.region;
   std::vector<uint8_t> luma(static_cast<size_t>(width) * height);
   for (size_t i = 0; i < luma.size(); ++i) luma[i] = Luma(rgba + 4 * i);
   std::vector<uint8_t> placed(static_cast<size_t>(p.width) * p.height);
@@ -209,11 +234,12 @@ Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit) {
 }
 
 Converted FromIndexed(const uint8_t* indices, int width, int height, const uint8_t* palette,
-                      Fit fit) {
+                      Fit fit, PictureSize picture) {
   RequirePixels(indices, width, height);
   if (palette == nullptr) throw std::invalid_argument("no palette");
-  const Placement p = Place(width, height, fit);
-  const Frame frame = PickNearest(indices, width, height, p, SourceRegion(width, height, fit));
+  const Mapping m = MapOnto(width, height, SizeOf(width, height, picture), fit);
+  const Placement& p = m.placement;
+  const Frame frame = PickNearest(indices, width, height, p, m.region);
   // Step s gives every s + 1 columns one index.
   int step = 0;
   Converted c = FitToLoader(

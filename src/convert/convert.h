@@ -19,6 +19,13 @@ struct Converted {
   std::string note;          // empty, or the one line saying detail was reduced
 };
 
+// The size of the picture itself, when the pixels handed over are a
+// reduction of it (a decoder's shrink-on-load): its shape and the rule of
+// 320x200 go by this size, the pixels by theirs. Zero: the pixels' own.
+struct PictureSize {
+  int width = 0, height = 0;
+};
+
 // rgba: width*height pixels of 4 bytes R,G,B,A, top row first. Alpha is
 // composited on black (a transparent pixel is as dark as index 0's black
 // would make it, then mapped like any other). Each pixel's brightness (the
@@ -31,7 +38,8 @@ struct Converted {
 // bits. Throws std::invalid_argument unless width and height are 1 or
 // more, std::runtime_error should memory run out or the show's loader
 // refuse the file.
-Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit);
+Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit,
+                   PictureSize picture = {});
 
 // An indexed picture: width*height palette indices, top row first, and its
 // 256-entry palette of 8-bit R,G,B (768 bytes). The indices are kept as
@@ -39,7 +47,7 @@ Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit);
 // the same shape as FromRgba; the file carries this palette. Throws as
 // FromRgba does.
 Converted FromIndexed(const uint8_t* indices, int width, int height, const uint8_t* palette,
-                      Fit fit);
+                      Fit fit, PictureSize picture = {});
 
 // The show's gradient as the 768 bytes of a PCX palette: entry i is red i,
 // green i/2, blue i/4, of which the DAC keeps the low 6 bits, each level

@@ -7,20 +7,23 @@
 #include "convert/convert.h"
 #include "convert/files.h"
 #include "convert/options.h"
+#include "decode/decode.h"
 #include "host/info.h"
 #include "host/std_files.h"
 
 namespace {
 
-convert::Converted Convert(const convert::Options& o, const convert::Decoded& d) {
+convert::Converted Convert(const convert::Options& o, const decode::Decoded& d) {
+  const convert::PictureSize size{d.picture_width, d.picture_height};
   if (o.map == convert::Map::kBrightness) {
-    return convert::FromRgba(d.rgba.get(), d.width, d.height, o.fit);
+    return convert::FromRgba(d.rgba.data(), d.width, d.height, o.fit, size);
   }
   if (!d.indexed) {
     throw convert::FileError{convert::kDataExit, o.input,
                              "has no palette, so --map index has no indices to keep"};
   }
-  return convert::FromIndexed(d.indices.data(), d.width, d.height, d.palette.data(), o.fit);
+  return convert::FromIndexed(d.indices.data(), d.width, d.height, d.palette.data(), o.fit,
+                              size);
 }
 
 int Report(const std::string& file, const std::string& reason, int code) {
@@ -42,10 +45,10 @@ int main(int argc, char** argv) {
     return convert::kUsageExit;
   }
   try {
-    const convert::Input input = convert::ReadInput(options->input);
+    const decode::Input input = decode::ReadInput(options->input);
     convert::RefuseSameFile(input, options->output);
     const convert::Converted converted =
-        Convert(*options, convert::DecodePicture(input, options->input));
+        Convert(*options, decode::DecodePicture(input, options->input));
     convert::WriteOutput(options->output, converted.pcx);
     if (!converted.note.empty()) Report(options->output, converted.note, 0);
     return 0;

@@ -5,16 +5,17 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "host/file_error.h"
 #include "host/picture.h"
 
 namespace convert {
 
 // sysexits.h's codes.
-inline constexpr int kUsageExit = 64;     // EX_USAGE: a bad option
-inline constexpr int kDataExit = 65;      // EX_DATAERR: not a picture, or no palette
-inline constexpr int kNoInputExit = 66;   // EX_NOINPUT: the input cannot be opened
-inline constexpr int kSoftwareExit = 70;  // EX_SOFTWARE: a fault of this program
-inline constexpr int kCannotCreateExit = 73;  // EX_CANTCREAT: the output cannot be made
+inline constexpr int kUsageExit = 64;                           // EX_USAGE: a bad option
+inline constexpr int kDataExit = host::kDataExit;                // not a picture, or no palette
+inline constexpr int kNoInputExit = host::kNoInputExit;          // the input cannot be opened
+inline constexpr int kSoftwareExit = host::kSoftwareExit;        // a fault of this program
+inline constexpr int kCannotCreateExit = host::kCannotCreateExit;  // the output cannot be made
 
 inline constexpr const char* kHelp =
     "usage: picshow-convert [--fill] [--map brightness|index] INPUT [OUTPUT]\n"

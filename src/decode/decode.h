@@ -1,0 +1,66 @@
+// Pictures from files that nobody vouches for: the input read whole, its
+// format known by its signature from a short list, its size taken from its
+// header and checked before any pixel is decoded, and the decoding done in
+// a child process with limits on memory and time, so that whatever the
+// file does to a decoder, the caller gets pixels or one FileError.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/file_error.h"
+
+namespace decode {
+
+using host::FileError;
+
+// The formats read, for --help texts and the refusal of any other file.
+inline constexpr const char kFormats[] =
+    "PNG, JPEG, GIF (its first frame), BMP, WebP, PCX and TGA (named *.tga)";
+
+// The largest picture read, in pixels (a 100-megapixel camera's photos
+// fit), and the longest side.
+inline constexpr int64_t kMaxPixels = 120'000'000;
+inline constexpr int kMaxSide = 65535;
+
+struct Input {
+  std::vector<uint8_t> bytes;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Reads a regular file whole. Throws FileError with 66 when it cannot be
+// opened or read, or is not a regular file, and with 65 when it is larger
+// than any picture (512 MiB).
+Input ReadInput(const std::string& path);
+
+// A decoded picture: width x height RGBA pixels, rows 4 * width bytes
+// apart, top row first. A large picture comes reduced on loading: then
+// width and height are fewer than picture_width and picture_height, the
+// size its header gives, and each pixel is the average of a square of
+// pixels of the picture (colours weighted by their alpha), the same square
+// for every pixel but the last column and row, which may cover less. With a
+// palette (an indexed input), also width x height indices (in a reduced
+// picture, the index at each square's centre) and 768 bytes of 8-bit
+// R,G,B.
+struct Decoded {
+  int width = 0, height = 0;
+  int picture_width = 0, picture_height = 0;
+  std::vector<uint8_t> rgba;
+  bool indexed = false;
+  std::vector<uint8_t> indices;
+  std::vector<uint8_t> palette;
+};
+
+// Decodes the formats of kFormats; TGA, which has no signature, only when
+// path ends in .tga. Throws FileError with 65 naming the file for anything
+// else, for a picture over kMaxPixels or kMaxSide, for a file that ends
+// before its last pixel, and for a decoder that fails, crashes, runs out of
+// its memory or its time. Starts a child process (fork): call it before
+// the program starts threads of its own.
+Decoded DecodePicture(const Input& input, const std::string& path);
+
+}  // namespace decode
