@@ -1,0 +1,133 @@
+// The Debian package as a user has it: installed on this machine by apt,
+// each program run from the PATH, and purged again without a trace.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../desktop/x_session.h"
+#include "support/child.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+constexpr const char* kPrograms[] = {"picshow", "picshow-record", "picshow-convert",
+                                     "picshow-sample"};
+constexpr double kAptSeconds = 900;  // another apt may hold the lock for a while
+
+support::Outcome RunQuietly(const Args& argv, const std::string& directory = "",
+                     std::vector<std::string> env = {}, double seconds = 60) {
+  support::ChildOptions o;
+  o.directory = directory;
+  o.set_env = std::move(env);
+  o.set_env.push_back("DEBIAN_FRONTEND=noninteractive");
+  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  return support::Run(argv, o, seconds);
+}
+
+std::string DpkgStatus() {
+  return RunQuietly({"dpkg-query", "-W", "-f=${Status}", "picshow"}).out;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The regular files and links of the package, as absolute paths.
+std::vector<std::string> PackageFiles(const std::string& deb) {
+  const support::Outcome r = RunQuietly({"dpkg-deb", "--contents", deb});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> files;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == 'd') continue;
+    const size_t at = line.find(" ./");
+    if (at == std::string::npos) continue;
+    std::string path = line.substr(at + 2);
+    const size_t arrow = path.find(" -> ");
+    if (arrow != std::string::npos) path.resize(arrow);
+    files.push_back(path);
+  }
+  return files;
+}
+
+// Purges the package whatever way the test ends.
+struct Purge {
+  ~Purge() {
+    RunQuietly({"apt-get", "purge", "-y", "-o", "DPkg::Lock::Timeout=600", "picshow"}, "", {},
+        kAptSeconds);
+  }
+};
+
+TEST(Package, InstallsRunsFromThePathAndPurgesWithoutATrace) {
+  if (geteuid() != 0) GTEST_SKIP() << "installing a package on the machine needs root";
+  const std::string deb = PICSHOW_PACKAGE_FILE;
+  ASSERT_TRUE(Exists(deb)) << deb << " is missing: make package builds it";
+  ASSERT_NE(DpkgStatus(), "install ok installed")
+      << "picshow is installed on this machine already; the test does not replace it";
+  const std::vector<std::string> files = PackageFiles(deb);
+  ASSERT_FALSE(files.empty());
+  for (const std::string& f : files) ASSERT_FALSE(Exists(f)) << f << " is there already";
+
+  {
+    Purge purge;
+    const support::Outcome install =
+        RunQuietly({"apt-get", "install", "-y", "--no-install-recommends", "-o",
+             "DPkg::Lock::Timeout=600", deb},
+            "", {}, kAptSeconds);
+    ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+    ASSERT_EQ(DpkgStatus(), "install ok installed");
+
+    for (const char* program : kPrograms) {
+      SCOPED_TRACE(program);
+      const support::Outcome where = RunQuietly({"sh", "-c", std::string("command -v ") + program});
+      EXPECT_EQ(where.out, std::string("/usr/bin/") + program + "\n");
+      const support::Outcome version = RunQuietly({program, "--version"});
+      EXPECT_EQ(version.exit_code, 0) << version.err;
+      EXPECT_EQ(version.out, std::string(program) + " " + PICSHOW_VERSION + "\n");
+      const support::Outcome man = RunQuietly({"man", program}, "", {"LC_ALL=C", "MANPAGER=cat"});
+      EXPECT_EQ(man.exit_code, 0) << man.err;
+      EXPECT_NE(man.out.find(std::string(program) + " - "), std::string::npos) << man.out;
+    }
+
+    // The installed sample is the build's, and the programs find it.
+    const std::string sample = PICSHOW_INSTALLED_SAMPLE;
+    EXPECT_EQ(support::ReadBytes(sample), support::ReadBytes(PICSHOW_BUILD_SAMPLE));
+    support::TempDir dir;
+    const support::Outcome show = RunQuietly({"picshow-record", "--dac", "dac.bin", sample}, dir.path());
+    EXPECT_EQ(show.exit_code, 0) << show.err;
+    const size_t dac = support::ReadBytes(dir.File("dac.bin")).size();
+    EXPECT_GT(dac, 0u);
+    EXPECT_EQ(dac % 768, 0u);
+    const support::Outcome convert = RunQuietly({"picshow-convert", sample, "mine.pcx"}, dir.path());
+    EXPECT_EQ(convert.exit_code, 0) << convert.err;
+    const support::Outcome converted = RunQuietly({"picshow-record", "mine.pcx"}, dir.path());
+    EXPECT_EQ(converted.exit_code, 0) << converted.err;
+
+    // picshow --sample in a window, from a directory with no pics.d.
+    support::Xvfb x;
+    ASSERT_TRUE(x.ok()) << x.error();
+    desktop_test::Child window({"picshow", "--sample"}, dir.path(),
+                               {{"DISPLAY", x.display()}, {"SDL_VIDEODRIVER", std::nullopt}},
+                               dir.File("out.txt"), dir.File("err.txt"));
+    const unsigned long id = desktop_test::FindShowWindow(x.display(), 15);
+    ASSERT_NE(id, 0u) << support::ReadBytes(dir.File("err.txt")).size() << " bytes on stderr";
+    ASSERT_EQ(desktop_test::RunTool({"xdotool", "windowfocus", "--sync", std::to_string(id)},
+                                    x.display(), 10),
+              0);
+    ASSERT_EQ(desktop_test::RunTool({"xdotool", "key", "space"}, x.display(), 10), 0);
+    ASSERT_TRUE(window.Wait(10));
+    EXPECT_EQ(window.exit_code(), 0);
+  }
+
+  EXPECT_EQ(DpkgStatus(), "") << "dpkg still knows picshow";
+  for (const std::string& f : files) EXPECT_FALSE(Exists(f)) << f << " is left";
+}
+
+}  // namespace
