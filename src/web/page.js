@@ -7,6 +7,9 @@
   const kWidth = 320;
   const kHeight = 200;
   const kMachineFaultExit = 70;
+  // Two taps closer than this in time make a double tap; a single tap
+  // waits this long before it counts as a key.
+  const kDoubleTapMs = 300;
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d');
@@ -14,6 +17,8 @@
   const note = document.getElementById('note');
   const fileInput = document.getElementById('picture-file');
   const runAgain = document.getElementById('run-again');
+  const monitor = document.getElementById('monitor');
+  const fullScreen = document.getElementById('full-screen');
 
   // The module's code, fetched once for every run and for the converter,
   // while the picture comes.
@@ -133,14 +138,70 @@
     });
   }
 
+  // Hands a key to the running program; true when it takes it. The call
+  // goes to the export directly: emscripten's ccall, made while the program
+  // sleeps in a wait for the retrace, would return a promise of the
+  // program's end instead of the answer.
+  function deliverKey(key, code, mods) {
+    const run = current;
+    if (run === null || run.module === null || run.ended) return false;
+    const m = run.module;
+    const encoder = new TextEncoder();
+    const strings = [encoder.encode(key + '\0'), encoder.encode(code + '\0')];
+    const at = strings.map((bytes) => {
+      const p = m._malloc(bytes.length);
+      m.HEAPU8.set(bytes, p);
+      return p;
+    });
+    const taken = m._web_key(at[0], at[1], mods) !== 0;
+    at.forEach((p) => m._free(p));
+    return taken;
+  }
+
+  // When full screen was last left: the Escape that leaves it belongs to
+  // the browser, whether its keydown comes before or after the change.
+  let leftFullScreenAt = -Infinity;
+  const kEscapeGraceMs = 500;
+  document.addEventListener('fullscreenchange', () => {
+    if (document.fullscreenElement === null) leftFullScreenAt = performance.now();
+  });
+
   // Keys reach the program while the page has focus and the program runs.
   document.addEventListener('keydown', (e) => {
-    const run = current;
-    if (run === null || run.module === null || run.ended || e.isComposing) return;
+    if (e.isComposing) return;
+    if (e.key === 'Escape' && (document.fullscreenElement !== null ||
+                               performance.now() - leftFullScreenAt < kEscapeGraceMs)) {
+      return;
+    }
     const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
-    const taken = run.module.ccall('web_key', 'number', ['string', 'string', 'number'],
-                                   [e.key, e.code, mods]);
-    if (taken) e.preventDefault();
+    if (deliverKey(e.key, e.code, mods)) e.preventDefault();
+  });
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement !== null) {
+      document.exitFullscreen().catch(() => {});
+    } else if (monitor.requestFullscreen) {
+      monitor.requestFullscreen({ navigationUI: 'hide' }).catch((e) => {
+        note.textContent = 'Full screen: ' + e.message;
+      });
+    }
+  }
+  fullScreen.addEventListener('click', toggleFullScreen);
+
+  // A tap or a click on the screen is a key press, the space bar's; two
+  // in quick succession go full screen (or leave it) instead.
+  let tapTimer = null;
+  canvas.addEventListener('click', () => {
+    if (tapTimer !== null) {
+      clearTimeout(tapTimer);
+      tapTimer = null;
+      toggleFullScreen();
+      return;
+    }
+    tapTimer = setTimeout(() => {
+      tapTimer = null;
+      deliverKey(' ', 'Space', 0);
+    }, kDoubleTapMs);
   });
 
   async function fetchPicture(url) {
@@ -171,6 +232,8 @@
       bitmap = await createImageBitmap(file, { premultiplyAlpha: 'none',
                                                colorSpaceConversion: 'none' });
     } catch (e) {
+      note.textContent = file.name + ': not a picture this browser can read, so it is ' +
+          'given to the show as it is.';
       return null;
     }
     const { width, height } = bitmap;

@@ -16,6 +16,9 @@ import time
 from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.actions import interaction
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.by import By
 
 WIDTH = 320
@@ -101,6 +104,45 @@ class Browser:
 
     def terminal(self):
         return self.driver.find_element(By.ID, 'terminal').text
+
+    def screenshot(self):
+        """What the browser shows of the viewport, as a PIL RGB picture."""
+        png = self.driver.get_screenshot_as_png()
+        return Image.open(io.BytesIO(png)).convert('RGB')
+
+    def taps(self, element, count=1):
+        """Taps the element's centre with a finger, count times in quick
+        succession."""
+        builder = ActionBuilder(self.driver,
+                                mouse=PointerInput(interaction.POINTER_TOUCH, 'finger'))
+        builder.pointer_action.move_to(element)
+        for i in range(count):
+            if i > 0:
+                builder.pointer_action.pause(0.05)
+            builder.pointer_action.pointer_down().pointer_up()
+        builder.perform()
+
+    def emulate_phone(self, width, height):
+        """A touch screen of width x height CSS pixels, as a phone's."""
+        self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                    {'enabled': True, 'maxTouchPoints': 5})
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                    {'width': width, 'height': height,
+                                     'deviceScaleFactor': 1, 'mobile': True})
+
+    def console_errors(self, allowed_urls=()):
+        """The errors that the console logged since the last call, but for
+        the browser's own note of a failed request for one of
+        allowed_urls."""
+        errors = []
+        for entry in self.driver.get_log('browser'):
+            if entry['level'] != 'SEVERE':
+                continue
+            if entry['source'] == 'network' and any(
+                    entry['message'].startswith(url + ' ') for url in allowed_urls):
+                continue
+            errors.append(entry['message'])
+        return errors
 
     def wait_for(self, predicate, seconds, what):
         deadline = time.monotonic() + seconds

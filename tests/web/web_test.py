@@ -1,6 +1,7 @@
 """build/web in headless Chromium: the picture under the gradient through
-toDataURL(), the pace of the cycling, keys, breaks, load failures, the
-page's layout and a picture picked in input#picture-file.
+toDataURL(), the pace of the cycling, keys, taps and clicks, breaks, load
+failures, the page's words and layout, full screen, and a picture picked
+in input#picture-file. No test leaves an error in the console.
 
 Run as: web_test.py WEB_DIR [unittest arguments, e.g. a class name]."""
 
@@ -41,6 +42,16 @@ class PageTest(unittest.TestCase):
         cls.server.close()
         cls.fixtures.cleanup()
 
+    def setUp(self):
+        # A failed request that the test makes on purpose: the browser notes
+        # it in the console, whatever the page does.
+        self.missing_urls = []
+        self.browser.console_errors()
+
+    def tearDown(self):
+        self.assertEqual(self.browser.console_errors(self.missing_urls), [],
+                         'errors in the console')
+
     @classmethod
     def write(cls, name, data):
         path = os.path.join(cls.fixtures.name, name)
@@ -65,6 +76,70 @@ class PageTest(unittest.TestCase):
     def assert_still_running(self, seconds):
         time.sleep(seconds)
         self.assertNotIn('exit code', self.browser.terminal())
+
+    def screen(self):
+        return self.browser.driver.find_element(By.ID, 'screen')
+
+    def end_with(self, send):
+        """Calls send while the colours cycle; checks the fade-out, the
+        black screen and exit code 0."""
+        self.open_picture('test.pcx')
+        _, _, rgba = self.wait_for_cycling()
+        full = page.brightness(rgba)
+        send()
+        fading = []
+        while 'exit code' not in self.browser.terminal():
+            _, rgba = self.browser.shot()
+            b = page.brightness(rgba)
+            if 0 < b < 0.9 * full:
+                fading.append(b)
+        self.assertEqual(self.browser.wait_for_exit(), 0)
+        self.assertGreaterEqual(len(fading), 3, 'the fade-out is seen')
+        self.assertEqual(fading, sorted(fading, reverse=True), 'it only darkens')
+        _, rgba = self.browser.shot()
+        self.assertEqual(page.brightness(rgba), 0, 'black at the end')
+
+    def full_screen_element(self):
+        return self.browser.driver.execute_script(
+            'const e = document.fullscreenElement; return e === null ? null : e.id;')
+
+    def check_full_screen(self):
+        """The monitor covers the viewport, and the picture on it is 4:3, as
+        large as fits, centred, black around, and shows exactly the test
+        picture under the rotated gradient, as the screenshot sees it."""
+        self.browser.wait_for(lambda: self.full_screen_element() == 'monitor', 5, 'full screen')
+        # The screen takes its full-screen size in the next layout.
+        time.sleep(0.2)
+        box = self.browser.driver.execute_script("""
+            const m = document.getElementById('monitor').getBoundingClientRect();
+            const c = document.getElementById('screen').getBoundingClientRect();
+            return [innerWidth, innerHeight, [m.left, m.top, m.width, m.height],
+                    [c.left, c.top, c.width, c.height]];""")
+        width, height, room, (left, top, w, h) = box
+        self.assertEqual(room, [0, 0, width, height], box)
+        self.assertAlmostEqual(w / h, 4 / 3, delta=0.01)
+        self.assertTrue(abs(w - width) < 1 or abs(h - height) < 1, box)
+        self.assertAlmostEqual(left, (width - w) / 2, delta=0.5)
+        self.assertAlmostEqual(top, (height - h) / 2, delta=0.5)
+
+        def exact():
+            shot = self.browser.screenshot()
+            self.assertEqual(shot.size, (width, height))
+            # The middle of each of the picture's pixels, each a sharp block
+            # of more than one pixel of the screenshot.
+            rgba = bytearray()
+            for y in range(page.HEIGHT):
+                sy = int(top + (y + 0.5) * h / page.HEIGHT)
+                for x in range(page.WIDTH):
+                    r, g, b = shot.getpixel((int(left + (x + 0.5) * w / page.WIDTH), sy))
+                    rgba += bytes((r, g, b, 255))
+            if page.find_rotation(rgba, INDICES) is None:
+                return None
+            # Black around the picture.
+            around = [(x, y) for x in range(0, int(left) - 1, 7) for y in range(0, height, 7)]
+            around += [(x, y) for x in range(0, width, 7) for y in range(0, int(top) - 1, 7)]
+            return all(shot.getpixel(p) == (0, 0, 0) for p in around) or None
+        self.browser.wait_for(exact, 10, 'the picture exact under the gradient, black around')
 
 
 class Show(PageTest):
@@ -121,36 +196,18 @@ class Show(PageTest):
 
 
 class Typing(PageTest):
-    def end_with(self, send):
-        """Sends the key while the colours cycle; checks the fade-out, the
-        black screen and exit code 0."""
-        self.open_picture('test.pcx')
-        _, _, rgba = self.wait_for_cycling()
-        full = page.brightness(rgba)
-        send(self.actions()).perform()
-        fading = []
-        while 'exit code' not in self.browser.terminal():
-            _, rgba = self.browser.shot()
-            b = page.brightness(rgba)
-            if 0 < b < 0.9 * full:
-                fading.append(b)
-        self.assertEqual(self.browser.wait_for_exit(), 0)
-        self.assertGreaterEqual(len(fading), 3, 'the fade-out is seen')
-        self.assertEqual(fading, sorted(fading, reverse=True), 'it only darkens')
-        _, rgba = self.browser.shot()
-        self.assertEqual(page.brightness(rgba), 0, 'black at the end')
-
-    def test_a_key_ends_the_show_with_a_fade_out(self):
+    def test_a_key_or_a_click_ends_the_show_with_a_fade_out(self):
         cases = [
             ('letter', lambda a: a.send_keys('a')),
             ('Enter', lambda a: a.send_keys(Keys.ENTER)),
             ('F1', lambda a: a.send_keys(Keys.F1)),
             ('Up', lambda a: a.send_keys(Keys.ARROW_UP)),
             ('Ctrl+A', lambda a: a.key_down(Keys.CONTROL).send_keys('a').key_up(Keys.CONTROL)),
+            ('a click on the screen', lambda a: a.click(self.screen())),
         ]
         for name, send in cases:
             with self.subTest(name):
-                self.end_with(send)
+                self.end_with(lambda: send(self.actions()).perform())
 
     def test_modifiers_alone_give_nothing(self):
         self.open_picture('test.pcx')
@@ -170,6 +227,7 @@ class Typing(PageTest):
         self.actions().send_keys('x').perform()
         self.assertEqual(self.browser.wait_for_exit(), 0)
         self.assertTrue(button.is_displayed())
+        self.assertEqual(button.accessible_name, 'Run again')
         button.click()
         self.assertNotIn('exit code', self.browser.terminal())
         self.wait_for_cycling()
@@ -215,6 +273,7 @@ class LoadFailures(PageTest):
         self.write('short.pcx', page.encode_pcx(INDICES, GREY)[:50])
         self.write('zeros.pcx', bytes(1000))
         cases = [('missing.pcx', 1), ('zeros.pcx', 2), ('short.pcx', 100)]
+        self.missing_urls.append(self.server.url('fixtures/missing.pcx'))
         for name, code in cases:
             with self.subTest(name):
                 line = recorded_line(os.path.join(self.fixtures.name, name))
@@ -249,6 +308,122 @@ class Layout(PageTest):
                 self.assertLessEqual(css_w, room_w + 0.5)
                 self.assertLessEqual(css_h, room_h + 0.5)
                 self.assertTrue(abs(css_w - room_w) < 1 or abs(css_h - room_h) < 1, box)
+
+
+class Words(PageTest):
+    def test_the_page_says_what_it_is_and_how_to_use_it(self):
+        self.open_picture('test.pcx')
+        driver = self.browser.driver
+        self.assertEqual(driver.title, 'picshow')
+        self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'picshow')
+        self.assertIn('256-colour picture whose colours cycle',
+                      driver.find_element(By.ID, 'about').text)
+        how = driver.find_element(By.ID, 'how').text
+        for words in ('Any key, or a tap on the picture, ends the show',
+                      'Run again starts it anew', 'choose or drop a picture of your own'):
+            self.assertIn(words, how)
+        noscript = driver.find_element(By.TAG_NAME, 'noscript').get_attribute('textContent')
+        self.assertIn('JavaScript', noscript)
+
+    def test_the_screen_and_the_controls_have_names(self):
+        self.open_picture('test.pcx')
+        self.wait_for_cycling()
+        driver = self.browser.driver
+        names = {'screen': 'The show: the picture with its colours cycling. '
+                           'A key or a tap ends it.',
+                 'picture-file': 'A picture of your own',
+                 'full-screen': 'Full screen',
+                 'terminal': "The PC's text screen"}
+        for element, name in names.items():
+            with self.subTest(element):
+                self.assertEqual(driver.find_element(By.ID, element).accessible_name, name)
+
+
+class FullScreen(PageTest):
+    def test_the_button_goes_full_screen_and_escape_leaves_the_show_running(self):
+        self.open_picture('test.pcx')
+        self.wait_for_cycling()
+        self.browser.driver.find_element(By.ID, 'full-screen').click()
+        self.check_full_screen()
+        # Escape is the browser's, to leave full screen; the program never
+        # sees it.
+        self.actions().send_keys(Keys.ESCAPE).perform()
+        self.assert_still_running(0.5)
+        self.browser.driver.execute_script('document.exitFullscreen();')
+        self.browser.wait_for(lambda: self.full_screen_element() is None, 5, 'the page again')
+        self.actions().send_keys(Keys.ESCAPE).perform()
+        self.assert_still_running(0.2)
+        self.wait_for_cycling()
+        # Out of full screen, and a moment later, Escape is a key again.
+        time.sleep(0.5)
+        self.actions().send_keys(Keys.ESCAPE).perform()
+        self.assertEqual(self.browser.wait_for_exit(), 0)
+
+    def test_a_double_click_goes_full_screen_and_back(self):
+        self.open_picture('test.pcx')
+        self.wait_for_cycling()
+        self.actions().double_click(self.screen()).perform()
+        self.check_full_screen()
+        self.assert_still_running(0.5)
+        self.actions().double_click(self.screen()).perform()
+        self.browser.wait_for(lambda: self.full_screen_element() is None, 5, 'the page again')
+        self.assert_still_running(0.5)
+        self.actions().click(self.screen()).perform()
+        self.assertEqual(self.browser.wait_for_exit(), 0)
+
+
+class Phone(PageTest):
+    """A touch screen of a phone's size."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.browser.emulate_phone(390, 844)
+
+    def test_the_screen_fills_the_width_and_the_words_follow(self):
+        self.open_picture('test.pcx')
+        self.wait_for_cycling()
+        box = self.browser.driver.execute_script("""
+            const c = document.getElementById('screen').getBoundingClientRect();
+            const w = document.getElementById('how').getBoundingClientRect();
+            return [innerWidth, c.width, c.height, c.bottom, w.top, w.bottom];""")
+        width, w, h, bottom, words_top, words_bottom = box
+        self.assertEqual(width, 390)
+        self.assertAlmostEqual(w, 390, delta=0.5)
+        self.assertAlmostEqual(w / h, 4 / 3, delta=0.01)
+        self.assertGreaterEqual(words_top, bottom, box)
+        self.assertLess(words_bottom, 844, box)
+
+    def test_a_tap_ends_the_show_with_a_fade_out(self):
+        self.end_with(lambda: self.browser.taps(self.screen()))
+
+    def test_a_double_tap_goes_full_screen(self):
+        self.open_picture('test.pcx')
+        self.wait_for_cycling()
+        self.browser.taps(self.screen(), 2)
+        self.check_full_screen()
+        self.assert_still_running(0.5)
+        self.browser.taps(self.screen())
+        self.assertEqual(self.browser.wait_for_exit(), 0)
+
+
+    def test_the_words_below_leave_the_screen_its_room(self):
+        # The screen as large as with the bar of 7em (98 px) below it, and
+        # what the bar says fits in it.
+        driver = self.browser.driver
+        for width, height in ((1280, 900), (800, 600)):
+            with self.subTest('%dx%d' % (width, height)):
+                driver.set_window_size(width, height)
+                self.open_picture('test.pcx')
+                self.wait_for_cycling()
+                box = driver.execute_script("""
+                    const c = document.getElementById('screen').getBoundingClientRect();
+                    const bar = document.getElementById('bar');
+                    return [innerWidth, innerHeight, c.width, bar.scrollHeight,
+                            bar.clientHeight];""")
+                room_w, room_h, css_w, words_h, bar_h = box
+                self.assertGreaterEqual(css_w + 0.5, min(room_w, (room_h - 98) * 4 / 3), box)
+                self.assertLessEqual(words_h, bar_h, box)
 
 
 class OwnPicture(PageTest):
@@ -315,6 +490,9 @@ class OwnPicture(PageTest):
         self.start_with_test_picture()
         self.pick(path)
         self.assertEqual(self.browser.wait_for_exit(), 2)
+        self.assertEqual(self.browser.driver.find_element(By.ID, 'note').text,
+                         'notes.txt: not a picture this browser can read, so it is given '
+                         'to the show as it is.')
         self.assertEqual(self.browser.terminal().splitlines()[0], recorded_line(path))
 
 
