@@ -3,12 +3,14 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/convert.h"
-#include "convert/files.h"
 #include "convert/options.h"
 #include "decode/decode.h"
+#include "host/file_error.h"
 #include "host/info.h"
+#include "host/output_file.h"
 #include "host/std_files.h"
 
 namespace {
@@ -19,11 +21,29 @@ convert::Converted Convert(const convert::Options& o, const decode::Decoded& d) 
     return convert::FromRgba(d.rgba.data(), d.width, d.height, o.fit, size);
   }
   if (!d.indexed) {
-    throw convert::FileError{convert::kDataExit, o.input,
-                             "has no palette, so --map index has no indices to keep"};
+    throw host::FileError{host::kDataExit, o.input,
+                          "has no palette, so --map index has no indices to keep"};
   }
   return convert::FromIndexed(d.indices.data(), d.width, d.height, d.palette.data(), o.fit,
                               size);
+}
+
+// The output is never the input, and never a device, a FIFO or a socket:
+// refused before anything is decoded.
+void CheckOutput(const decode::Input& input, const std::string& output) {
+  if (host::NamesFile(output, input.device, input.inode)) {
+    throw host::FileError{host::kCannotCreateExit, output,
+                          "is the input file; the input is never overwritten"};
+  }
+  const std::string refusal = host::OutputRefusal(output);
+  if (!refusal.empty()) throw host::FileError{host::kCannotCreateExit, output, refusal};
+}
+
+void WriteOutput(const std::string& output, const std::vector<uint8_t>& bytes) {
+  std::string reason;
+  if (!host::WriteWholeFile(output, "picshow-convert", bytes, reason)) {
+    throw host::FileError{host::kCannotCreateExit, output, reason};
+  }
 }
 
 int Report(const std::string& file, const std::string& reason, int code) {
@@ -46,13 +66,13 @@ int main(int argc, char** argv) {
   }
   try {
     const decode::Input input = decode::ReadInput(options->input);
-    convert::RefuseSameFile(input, options->output);
+    CheckOutput(input, options->output);
     const convert::Converted converted =
         Convert(*options, decode::DecodePicture(input, options->input));
-    convert::WriteOutput(options->output, converted.pcx);
+    WriteOutput(options->output, converted.pcx);
     if (!converted.note.empty()) Report(options->output, converted.note, 0);
     return 0;
-  } catch (const convert::FileError& e) {
+  } catch (const host::FileError& e) {
     return Report(e.file, e.reason, e.exit_code);
   } catch (const std::exception& e) {
     return Report(options->input, e.what(), convert::kSoftwareExit);

@@ -1,12 +1,16 @@
 #include "record/session.h"
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <utility>
 
+#include "host/output_file.h"
 #include "host/picture.h"
-#include "record/reel.h"
 #include "record/video.h"
 #include "show/show.h"
 #include "sim/machine.h"
@@ -14,46 +18,121 @@
 namespace record {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+constexpr const char* kProgram = "picshow-record";
 
-bool OpenDump(const std::string& path, File& file) {
-  if (path.empty()) return true;
-  file.reset(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    std::fprintf(stderr, "picshow-record: cannot write %s\n", path.c_str());
-    return false;
+// The processors this process may run on (taskset and containers narrow
+// them), at least one.
+int Processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The dumps, each written to a temporary file while the show runs and put
+// in place only when the run is over and the file whole.
+struct Dumps {
+  host::OutputFile dac, frame, trace, video;
+};
+
+struct NamedDump {
+  const std::string* path;
+  host::OutputFile* file;
+};
+
+// The video first: the largest, so the likeliest to fail, and while it can
+// still fail no other dump has been replaced.
+std::vector<NamedDump> Named(const Options& o, Dumps& d) {
+  std::vector<NamedDump> named;
+  for (NamedDump n : {NamedDump{&o.video_file, &d.video}, NamedDump{&o.dac_file, &d.dac},
+                      NamedDump{&o.frame_file, &d.frame}, NamedDump{&o.trace_file, &d.trace}}) {
+    if (!n.path->empty()) named.push_back(n);
+  }
+  return named;
+}
+
+bool Refuse(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "picshow-record: %s: %s\n", path.c_str(), reason.c_str());
+  return false;
+}
+
+bool BeginDumps(const std::vector<NamedDump>& dumps) {
+  for (const NamedDump& d : dumps) {
+    std::string reason;
+    if (!d.file->Begin(*d.path, kProgram, reason)) return Refuse(*d.path, reason);
   }
   return true;
 }
 
-// The export after the run: the whole show, or the first turn of the
-// colours that comes round to where it began. The file is removed when
-// there is nothing to show.
-int ExportVideo(const Options& options, const Reel& reel, File& file, int code) {
-  size_t first = 0, count = reel.size();
-  if (options.loop) {
-    const std::optional<size_t> repeat = reel.FirstRepeat(kTurnFrames);
-    first = repeat.value_or(0);
-    count = repeat ? kTurnFrames : 0;
+bool CommitDumps(const std::vector<NamedDump>& dumps) {
+  for (const NamedDump& d : dumps) {
+    std::string reason;
+    if (d.file->begun() && !d.file->Commit(reason)) return Refuse(*d.path, reason);
   }
-  if (count == 0) {
-    file.reset();
-    unlink(options.video_file.c_str());
-    std::fprintf(stderr, "picshow-record: no animation: %s\n",
-                 reel.size() == 0 ? "mode 13h was never set"
-                                  : "the colours never came round to where they were");
+  return true;
+}
+
+// The animation's bytes into its temporary file.
+class FileSink : public ByteSink {
+ public:
+  explicit FileSink(host::OutputFile& file) : file_(file) {}
+  bool Append(const uint8_t* data, size_t size) override { return file_.Append(data, size); }
+  bool Overwrite(uint64_t offset, const uint8_t* data, size_t size) override {
+    return file_.Overwrite(offset, data, size);
+  }
+
+ private:
+  host::OutputFile& file_;
+};
+
+// One line on standard error, when it is a terminal: the frames encoded,
+// out of all of them once that is known, updated in place.
+class Progress {
+ public:
+  Progress() : shown_(isatty(STDERR_FILENO) == 1) {}
+  ~Progress() { Clear(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void Done(size_t frames, size_t total) {
+    if (!shown_ || frames == last_frames_) return;
+    // A terminal is slow next to an encoder: at most one update per
+    // percent, or per hundred frames while the whole is not known.
+    const size_t step = total > 0 ? std::max<size_t>(total / 100, 1) : 100;
+    if (frames / step == last_frames_ / step && frames != total && last_frames_ != 0) return;
+    last_frames_ = frames;
+    if (total > 0) {
+      std::fprintf(stderr, "\rpicshow-record: frame %zu of %zu\033[K", frames, total);
+    } else {
+      std::fprintf(stderr, "\rpicshow-record: frame %zu\033[K", frames);
+    }
+    std::fflush(stderr);
+  }
+
+  void Clear() {
+    if (shown_ && last_frames_ != 0) std::fputs("\r\033[K", stderr);
+    last_frames_ = 0;
+  }
+
+ private:
+  bool shown_;
+  size_t last_frames_ = 0;
+};
+
+// The animation after the run: the rest of it, or the reason there is
+// none, in which case its file is dropped and the old one stays.
+int FinishVideo(const Options& options, VideoExport& video, Progress& progress,
+                host::OutputFile& file, int code) {
+  std::string error;
+  const VideoExport::Outcome outcome = video.Finish(error);
+  progress.Clear();
+  if (outcome == VideoExport::Outcome::kNothingToShow) {
+    file.Abandon();
+    std::fprintf(stderr, "picshow-record: no animation: %s\n", error.c_str());
     return code != 0 ? code : kMachineFaultExit;
   }
-  VideoSettings settings;
-  settings.format = *VideoFormatOf(options.video_file);
-  settings.scale = options.scale;
-  settings.loop = options.loop;
-  std::string error;
-  if (!WriteVideo(file.get(), reel, first, count, settings, error)) {
-    std::fprintf(stderr, "picshow-record: %s: %s\n", options.video_file.c_str(), error.c_str());
+  if (outcome == VideoExport::Outcome::kFailed) {
+    const std::string reason = file.failure().empty() ? error : file.failure();
+    Refuse(options.video_file, reason);
     return kOutputFileExit;
   }
   return code;
@@ -62,10 +141,21 @@ int ExportVideo(const Options& options, const Reel& reel, File& file, int code) 
 }  // namespace
 
 int RunSession(const Options& options) {
-  File dac, frame, trace, video;
-  if (!OpenDump(options.dac_file, dac) || !OpenDump(options.frame_file, frame) ||
-      !OpenDump(options.trace_file, trace) || !OpenDump(options.video_file, video)) {
-    return kOutputFileExit;
+  Dumps dumps;
+  const std::vector<NamedDump> named = Named(options, dumps);
+  if (!BeginDumps(named)) return kOutputFileExit;
+
+  FileSink sink(dumps.video);
+  Progress progress;
+  std::unique_ptr<VideoExport> video;
+  if (dumps.video.begun()) {
+    VideoSettings settings;
+    settings.format = *VideoFormatOf(options.video_file);
+    settings.scale = options.scale;
+    settings.loop = options.loop;
+    settings.threads = Processors();
+    video = std::make_unique<VideoExport>(settings, sink);
+    video->OnProgress([&progress](size_t done, size_t total) { progress.Done(done, total); });
   }
 
   sim::MachineOptions mo;
@@ -88,23 +178,20 @@ int RunSession(const Options& options) {
 
   m.OnOutput([](const char* text, size_t length) { std::fwrite(text, 1, length, stdout); });
   m.OnBiosCall([&](const pc::Registers& in) {
-    if (trace) {
-      std::fprintf(trace.get(), "int10 ax=%04X bx=%04X cx=%04X dx=%04X\n", in.ax, in.bx,
+    if (dumps.trace.begun()) {
+      std::fprintf(dumps.trace.stream(), "int10 ax=%04X bx=%04X cx=%04X dx=%04X\n", in.ax, in.bx,
                    in.cx, in.dx);
     }
   });
   bool frame_written = false;
-  // The animation is encoded after the run, once the number of its frames
-  // is known: the reel keeps 768 bytes a retrace, and a copy of the frame
-  // whenever video memory has changed.
-  Reel reel;
   m.vga().OnRetrace([&](int64_t n) {
     if (!m.bios().InMode13h()) return;
     const auto levels = m.vga().DacLevels();
-    if (dac) std::fwrite(levels.data(), 1, levels.size(), dac.get());
-    if (video) reel.Add(m.vga().frame(), levels);
-    if (frame && !frame_written) {
-      std::fwrite(m.vga().frame(), 1, 64000, frame.get());
+    dumps.dac.Append(levels.data(), levels.size());
+    // A failed export says why at the end; the show runs on.
+    if (video) video->Add(m.vga().frame(), levels.data());
+    if (!frame_written) {
+      dumps.frame.Append(m.vga().frame(), 64000);
       frame_written = true;
     }
     if (n == options.key_at) type_key();
@@ -116,18 +203,14 @@ int RunSession(const Options& options) {
   } catch (const sim::Fault& fault) {
     std::fflush(stdout);
     std::fprintf(stderr, "picshow-record: simulated PC: %s\n", fault.what.c_str());
-    if (video) unlink(options.video_file.c_str());
     return kMachineFaultExit;
   }
   std::fflush(stdout);
-  if (video) code = ExportVideo(options, reel, video, code);
-  for (File* f : {&dac, &frame, &trace, &video}) {
-    if (*f && (std::fflush(f->get()) != 0 || std::ferror(f->get()))) {
-      std::fprintf(stderr, "picshow-record: writing a dump failed\n");
-      return kOutputFileExit;
-    }
+  if (video) {
+    code = FinishVideo(options, *video, progress, dumps.video, code);
+    if (code == kOutputFileExit) return code;
   }
-  return code;
+  return CommitDumps(named) ? code : kOutputFileExit;
 }
 
 }  // namespace record

@@ -1,7 +1,5 @@
 #include "record/video.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -19,24 +17,6 @@ bool EndsWith(const std::string& text, const std::string& ending) {
   return std::equal(ending.rbegin(), ending.rend(), text.rbegin(), [](char a, char b) {
     return a == std::tolower(static_cast<unsigned char>(b));
   });
-}
-
-std::vector<Shot> WebpShots(size_t first, size_t count) {
-  std::vector<Shot> shots;
-  for (size_t k = 0; k < count; ++k) {
-    shots.push_back({first + k, WebpFrameStartMs(static_cast<int64_t>(k))});
-  }
-  return shots;
-}
-
-std::vector<Shot> GifShots(size_t first, size_t count, bool loop) {
-  const int64_t frames = loop ? kGifLoopFrames : GifFrameCount(static_cast<int64_t>(count));
-  std::vector<Shot> shots;
-  for (int64_t j = 0; j < frames; ++j) {
-    const int64_t shown = loop ? GifLoopShownFrame(j) : GifShownFrame(j);
-    shots.push_back({first + static_cast<size_t>(shown), j * kGifFrameCs * 10});
-  }
-  return shots;
 }
 
 }  // namespace
@@ -83,31 +63,95 @@ void Canvas::Indices(const uint8_t* frame, std::vector<uint8_t>& out) const {
   }
 }
 
-Progress::Progress(size_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
-
-Progress::~Progress() {
-  if (shown_ && last_percent_ >= 0) std::fputs("\r\033[K", stderr);
-}
-
-void Progress::Done(size_t frames) {
-  if (!shown_ || total_ == 0) return;
-  // A terminal is slow next to an encoder: at most one update per percent.
-  const int percent = static_cast<int>(frames * 100 / total_);
-  if (percent == last_percent_ && frames != total_) return;
-  last_percent_ = percent;
-  std::fprintf(stderr, "\rpicshow-record: frame %zu of %zu\033[K", frames, total_);
-  std::fflush(stderr);
-}
-
-bool WriteVideo(std::FILE* file, const Reel& reel, size_t first, size_t count,
-                const VideoSettings& settings, std::string& error) {
+VideoExport::VideoExport(const VideoSettings& settings, ByteSink& sink) : settings_(settings) {
   const Canvas canvas(settings.scale);
-  if (settings.format == VideoFormat::kWebp) {
-    return WriteWebp(file, reel, WebpShots(first, count),
-                     WebpFrameStartMs(static_cast<int64_t>(count)), canvas, settings.loop, error);
+  writer_ = settings.format == VideoFormat::kWebp
+                ? MakeWebpWriter(sink, canvas, settings.loop, settings.threads)
+                : MakeGifWriter(sink, canvas, settings.loop);
+  writer_->OnDone([this](size_t done) {
+    if (progress_) progress_(done, total_);
+  });
+}
+
+VideoExport::~VideoExport() = default;
+
+void VideoExport::OnProgress(std::function<void(size_t, size_t)> progress) {
+  progress_ = std::move(progress);
+}
+
+bool VideoExport::Put(const Retrace& retrace, int64_t start_ms) {
+  return writer_->Put({retrace, start_ms});
+}
+
+bool VideoExport::Add(const uint8_t* frame, const uint8_t* dac) {
+  if (!writer_->error().empty()) return false;
+  Retrace r;
+  if (last_frame_ && std::equal(last_frame_->begin(), last_frame_->end(), frame)) {
+    r.frame = last_frame_;
+  } else {
+    r.frame = last_frame_ =
+        std::make_shared<const std::vector<uint8_t>>(frame, frame + screen::kFrameBytes);
   }
-  return WriteGif(file, reel, GifShots(first, count, settings.loop), canvas, settings.loop,
-                  error);
+  std::copy(dac, dac + r.dac.size(), r.dac.begin());
+  const int64_t k = records_++;
+  if (settings_.loop) {
+    if (loop_found_) return true;
+    // The loop is the first stretch of a turn after which the monitor
+    // shows the same again: record k is record k - 255 once more.
+    window_.push_back(std::move(r));
+    if (window_.size() > kTurnFrames + 1) window_.pop_front();
+    const Retrace& back = window_.back();
+    const Retrace& front = window_.front();
+    if (window_.size() == kTurnFrames + 1 && back.dac == front.dac &&
+        (back.frame == front.frame || *back.frame == *front.frame)) {
+      TakeLoop();
+    }
+    return writer_->error().empty();
+  }
+  if (settings_.format == VideoFormat::kWebp) return Put(r, WebpFrameStartMs(k));
+  // A GIF frame for every 2 cs of the VGA's clock that begins while this
+  // retrace is shown: one, or none when the next comes within them.
+  for (; GifShownFrame(next_gif_frame_) == k; ++next_gif_frame_) {
+    if (!Put(r, next_gif_frame_ * kGifFrameCs * 10)) return false;
+  }
+  return true;
+}
+
+void VideoExport::TakeLoop() {
+  loop_found_ = true;
+  if (settings_.format == VideoFormat::kWebp) {
+    total_ = kTurnFrames;
+    for (int k = 0; k < kTurnFrames; ++k) {
+      if (!Put(window_[k], WebpFrameStartMs(k))) break;
+    }
+  } else {
+    total_ = kGifLoopFrames;
+    for (int j = 0; j < kGifLoopFrames; ++j) {
+      if (!Put(window_[GifLoopShownFrame(j)], int64_t{j} * kGifFrameCs * 10)) break;
+    }
+  }
+  window_.clear();
+}
+
+VideoExport::Outcome VideoExport::Finish(std::string& error) {
+  if (records_ == 0 || (settings_.loop && !loop_found_)) {
+    error = records_ == 0 ? "mode 13h was never set"
+                          : "the colours never came round to where they were";
+    return Outcome::kNothingToShow;
+  }
+  int64_t end_ms = 0;
+  if (settings_.format == VideoFormat::kWebp) {
+    end_ms = WebpFrameStartMs(settings_.loop ? kTurnFrames : records_);
+    if (!settings_.loop) total_ = static_cast<size_t>(records_);
+  } else {
+    if (!settings_.loop) total_ = static_cast<size_t>(GifFrameCount(records_));
+    end_ms = static_cast<int64_t>(total_) * kGifFrameCs * 10;
+  }
+  if (!writer_->error().empty() || !writer_->End(end_ms)) {
+    error = writer_->error();
+    return Outcome::kFailed;
+  }
+  return Outcome::kWritten;
 }
 
 }  // namespace record

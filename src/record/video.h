@@ -2,13 +2,15 @@
 // 13h, as lossless animated WebP or as GIF, at the VGA's own pace.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-
-#include "record/reel.h"
+#include <vector>
 
 namespace record {
 
@@ -43,15 +45,75 @@ int64_t GifLoopShownFrame(int64_t j);
 
 struct VideoSettings {
   VideoFormat format = VideoFormat::kWebp;
-  int scale = 0;  // 0: 320 x 200 pixel for pixel; N: 320N x 240N, 4:3
+  int scale = 0;      // 0: 320 x 200 pixel for pixel; N: 320N x 240N, 4:3
   bool loop = false;  // repeat forever; otherwise play once
+  // Threads that encode WebP frames beside the caller's; 0 encodes them on
+  // the caller's thread. The bytes are the same for any number.
+  int threads = 0;
 };
 
-// Writes the records first to first + count - 1 of the reel as an animation
-// to file (the file stays open). When standard error is a terminal, a
-// progress line there counts the frames done and is cleared at the end.
-// False with error set when an encoder fails.
-bool WriteVideo(std::FILE* file, const Reel& reel, size_t first, size_t count,
-                const VideoSettings& settings, std::string& error);
+// Where the animation's bytes go: a file, or memory.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Adds bytes at the end; false when they cannot be kept.
+  virtual bool Append(const uint8_t* data, size_t size) = 0;
+  // Replaces bytes already appended (WebP's sizes and flags at the start,
+  // known only at the end).
+  virtual bool Overwrite(uint64_t offset, const uint8_t* data, size_t size) = 0;
+};
+
+// What the monitor showed at one retrace: video memory, shared with the
+// retraces before while it stays the same, and the DAC's 6-bit levels.
+struct Retrace {
+  std::shared_ptr<const std::vector<uint8_t>> frame;
+  std::array<uint8_t, 768> dac;
+};
+
+class ShotWriter;
+
+// The animation, encoded as the show runs: each retrace's frame and DAC
+// go in as they come, and the encoded frames go out to the sink, so that
+// memory stays the same however long the show. A whole show is encoded
+// frame by frame; a loop waits in a window of the last 256 records until
+// the colours come round, and is encoded then. Nothing here knows files,
+// signals or the terminal; all calls come from one thread.
+class VideoExport {
+ public:
+  enum class Outcome { kWritten, kNothingToShow, kFailed };
+
+  VideoExport(const VideoSettings& settings, ByteSink& sink);
+  ~VideoExport();
+  VideoExport(const VideoExport&) = delete;
+  VideoExport& operator=(const VideoExport&) = delete;
+
+  // Called with the frames encoded so far, and all of them (0 while that is
+  // not yet known), from within Add and Finish.
+  void OnProgress(std::function<void(size_t done, size_t total)> progress);
+
+  // One retrace in mode 13h: the 64000 bytes of video memory and the 768
+  // 6-bit DAC levels as they stood when it began. False once the encoder
+  // or the sink has failed; Finish then tells why.
+  bool Add(const uint8_t* frame, const uint8_t* dac);
+
+  // After the last retrace: the rest of the animation. kNothingToShow when
+  // there was no retrace in mode 13h, or the colours of a loop never came
+  // round; error says which, or why the encoder or the sink failed.
+  Outcome Finish(std::string& error);
+
+ private:
+  bool Put(const Retrace& retrace, int64_t start_ms);
+  void TakeLoop();
+
+  VideoSettings settings_;
+  std::unique_ptr<ShotWriter> writer_;
+  std::shared_ptr<const std::vector<uint8_t>> last_frame_;
+  std::deque<Retrace> window_;  // a loop's candidates
+  bool loop_found_ = false;
+  int64_t records_ = 0;
+  int64_t next_gif_frame_ = 0;
+  size_t total_ = 0;
+  std::function<void(size_t, size_t)> progress_;
+};
 
 }  // namespace record

@@ -6,7 +6,6 @@
 // only the colour table differs from one frame to the next.
 #include <gif_lib.h>
 
-#include <map>
 #include <memory>
 
 #include "record/video.h"
@@ -18,10 +17,10 @@ namespace {
 
 constexpr int kColourBits = 8;
 
-// Where giflib's output goes: a file, or memory for the one compression of
-// an index image.
+// Where giflib's output goes: the animation's sink, or memory for the one
+// compression of an index image.
 struct Sink {
-  std::FILE* file = nullptr;
+  ByteSink* out = nullptr;
   std::vector<uint8_t>* bytes = nullptr;
   bool failed = false;
 };
@@ -30,8 +29,7 @@ int Put(GifFileType* gif, const GifByteType* data, int length) {
   Sink& sink = *static_cast<Sink*>(gif->UserData);
   if (sink.bytes != nullptr) {
     sink.bytes->insert(sink.bytes->end(), data, data + length);
-  } else if (std::fwrite(data, 1, static_cast<size_t>(length), sink.file) !=
-             static_cast<size_t>(length)) {
+  } else if (!sink.out->Append(data, static_cast<size_t>(length))) {
     sink.failed = true;
     return 0;
   }
@@ -55,10 +53,9 @@ Gif Open(Sink& sink, std::string& error) {
   return gif;
 }
 
-bool Failed(GifFileType* gif, const Sink& sink, std::string& error) {
-  error = sink.failed ? "cannot write the animation"
-                      : std::string("GIF encoder: ") + GifErrorString(gif->Error);
-  return false;
+std::string FailureOf(GifFileType* gif, const Sink& sink) {
+  return sink.failed ? "cannot write the animation"
+                     : std::string("GIF encoder: ") + GifErrorString(gif->Error);
 }
 
 // 256 colours of the DAC; entries of a fresh map are zero.
@@ -90,7 +87,8 @@ bool Compress(const std::vector<uint8_t>& indices, const Canvas& canvas,
           GIF_ERROR ||
       EGifPutImageDesc(gif.get(), 0, 0, canvas.width(), canvas.height(), false, map.get()) ==
           GIF_ERROR) {
-    return Failed(gif.get(), sink, error);
+    error = FailureOf(gif.get(), sink);
+    return false;
   }
   // The descriptor, the table and the code-size byte are out; what follows
   // is the data.
@@ -98,7 +96,8 @@ bool Compress(const std::vector<uint8_t>& indices, const Canvas& canvas,
   for (int y = 0; y < canvas.height(); ++y) {
     GifByteType* row = const_cast<GifByteType*>(&indices[static_cast<size_t>(y) * canvas.width()]);
     if (EGifPutLine(gif.get(), row, canvas.width()) == GIF_ERROR) {
-      return Failed(gif.get(), sink, error);
+      error = FailureOf(gif.get(), sink);
+      return false;
     }
   }
   blocks.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
@@ -133,8 +132,7 @@ bool PutFrame(GifFileType* gif, const Canvas& canvas, const uint8_t* dac,
               const std::vector<uint8_t>& blocks) {
   const ColourMap map = Colours(dac);
   if (!map || !PutDelay(gif) ||
-      EGifPutImageDesc(gif, 0, 0, canvas.width(), canvas.height(), false, map.get()) ==
-          GIF_ERROR) {
+      EGifPutImageDesc(gif, 0, 0, canvas.width(), canvas.height(), false, map.get()) == GIF_ERROR) {
     return false;
   }
   size_t at = 0;
@@ -145,45 +143,65 @@ bool PutFrame(GifFileType* gif, const Canvas& canvas, const uint8_t* dac,
   return EGifPutCodeNext(gif, nullptr) != GIF_ERROR;
 }
 
+class GifWriter : public ShotWriter {
+ public:
+  GifWriter(ByteSink& out, const Canvas& canvas, bool loop) : canvas_(canvas) {
+    sink_.out = &out;
+    std::string error;
+    gif_ = Open(sink_, error);
+    if (!gif_) {
+      Fail(error);
+      return;
+    }
+    EGifSetGifVersion(gif_.get(), true);
+    if (EGifPutScreenDesc(gif_.get(), canvas.width(), canvas.height(), kColourBits, 0, nullptr) ==
+            GIF_ERROR ||
+        (loop && !PutLoopForever(gif_.get()))) {
+      Fail(FailureOf(gif_.get(), sink_));
+    }
+  }
+
+  bool Put(const Shot& shot) override {
+    if (!error().empty()) return false;
+    // Video memory rarely changes, so the last compression serves again.
+    if (shot.retrace.frame != compressed_frame_) {
+      canvas_.Indices(shot.retrace.frame->data(), indices_);
+      std::string error;
+      if (!Compress(indices_, canvas_, blocks_, error)) return Fail(error);
+      compressed_frame_ = shot.retrace.frame;
+    }
+    if (!PutFrame(gif_.get(), canvas_, shot.retrace.dac.data(), blocks_)) {
+      return Fail(FailureOf(gif_.get(), sink_));
+    }
+    Done(++frames_);
+    return true;
+  }
+
+  bool End(int64_t) override {
+    if (!error().empty()) return false;
+    int code = 0;
+    const int closed = EGifCloseFile(gif_.release(), &code);
+    if (closed == GIF_ERROR || sink_.failed) {
+      return Fail(sink_.failed ? "cannot write the animation"
+                               : std::string("GIF encoder: ") + GifErrorString(code));
+    }
+    return true;
+  }
+
+ private:
+  Canvas canvas_;
+  Sink sink_;
+  Gif gif_;
+  std::shared_ptr<const std::vector<uint8_t>> compressed_frame_;
+  std::vector<uint8_t> indices_;
+  std::vector<uint8_t> blocks_;
+  size_t frames_ = 0;
+};
+
 }  // namespace
 
-bool WriteGif(std::FILE* file, const Reel& reel, const std::vector<Shot>& shots,
-              const Canvas& canvas, bool loop, std::string& error) {
-  Sink sink;
-  sink.file = file;
-  Gif gif = Open(sink, error);
-  if (!gif) return false;
-  EGifSetGifVersion(gif.get(), true);
-  if (EGifPutScreenDesc(gif.get(), canvas.width(), canvas.height(), kColourBits, 0, nullptr) ==
-          GIF_ERROR ||
-      (loop && !PutLoopForever(gif.get()))) {
-    return Failed(gif.get(), sink, error);
-  }
-  Progress progress(shots.size());
-  std::map<const uint8_t*, std::vector<uint8_t>> compressed;  // by frame
-  std::vector<uint8_t> indices;
-  for (size_t i = 0; i < shots.size(); ++i) {
-    const uint8_t* frame = reel.Frame(shots[i].record);
-    auto found = compressed.find(frame);
-    if (found == compressed.end()) {
-      canvas.Indices(frame, indices);
-      std::vector<uint8_t> blocks;
-      if (!Compress(indices, canvas, blocks, error)) return false;
-      found = compressed.emplace(frame, std::move(blocks)).first;
-    }
-    if (!PutFrame(gif.get(), canvas, reel.Dac(shots[i].record), found->second)) {
-      return Failed(gif.get(), sink, error);
-    }
-    progress.Done(i + 1);
-  }
-  int code = 0;
-  const int closed = EGifCloseFile(gif.release(), &code);
-  if (closed == GIF_ERROR || sink.failed) {
-    error = sink.failed ? "cannot write the animation"
-                        : std::string("GIF encoder: ") + GifErrorString(code);
-    return false;
-  }
-  return true;
+std::unique_ptr<ShotWriter> MakeGifWriter(ByteSink& sink, const Canvas& canvas, bool loop) {
+  return std::make_unique<GifWriter>(sink, canvas, loop);
 }
 
 }  // namespace record

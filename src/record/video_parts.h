@@ -3,11 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "record/reel.h"
+#include "record/video.h"
 
 namespace record {
 
@@ -27,32 +28,41 @@ class Canvas {
   std::vector<int> columns_;
 };
 
-// One frame of the animation: the reel record it shows, and when it starts.
+// One frame of the animation: the retrace it shows, and when it starts.
 struct Shot {
-  size_t record;
+  Retrace retrace;
   int64_t start_ms;
 };
 
-// One line on standard error, when it is a terminal: frames done out of all.
-class Progress {
+// A format's writer: shots in, in order, bytes out to the sink as soon as
+// they are encoded.
+class ShotWriter {
  public:
-  explicit Progress(size_t total);
-  ~Progress();
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-  void Done(size_t frames);
+  virtual ~ShotWriter() = default;
+  // False once anything has failed; error() then tells what.
+  virtual bool Put(const Shot& shot) = 0;
+  // After the last shot, which lasts until end_ms: the rest of the file.
+  virtual bool End(int64_t end_ms) = 0;
+  const std::string& error() const { return error_; }
+  // Called with the number of frames encoded, on the caller's thread.
+  void OnDone(std::function<void(size_t)> done) { done_ = std::move(done); }
+
+ protected:
+  bool Fail(const std::string& error) {
+    if (error_.empty()) error_ = error;
+    return false;
+  }
+  void Done(size_t frames) const {
+    if (done_) done_(frames);
+  }
 
  private:
-  size_t total_;
-  bool shown_;
-  int last_percent_ = -1;
+  std::string error_;
+  std::function<void(size_t)> done_;
 };
 
-// Each writes the shots (the last lasting until end_ms) and reports its
-// encoder's failure in error.
-bool WriteWebp(std::FILE* file, const Reel& reel, const std::vector<Shot>& shots, int64_t end_ms,
-               const Canvas& canvas, bool loop, std::string& error);
-bool WriteGif(std::FILE* file, const Reel& reel, const std::vector<Shot>& shots,
-              const Canvas& canvas, bool loop, std::string& error);
+std::unique_ptr<ShotWriter> MakeWebpWriter(ByteSink& sink, const Canvas& canvas, bool loop,
+                                           int threads);
+std::unique_ptr<ShotWriter> MakeGifWriter(ByteSink& sink, const Canvas& canvas, bool loop);
 
 }  // namespace record

@@ -1,0 +1,241 @@
+#include "host/output_file.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace host {
+namespace {
+
+// The temporary files that a signal removes. A program writes a few files
+// at once (picshow-record its four dumps), so a small fixed table does; the
+// handler reads it without a lock, so a slot's path is complete before its
+// flag says so, and the flag goes down only after the file is renamed or
+// removed.
+constexpr int kSlots = 8;
+constexpr size_t kPathBytes = 4096;  // PATH_MAX: longer paths cannot be opened
+struct Slot {
+  std::atomic<bool> pending{false};
+  bool taken = false;  // under table_lock
+  char path[kPathBytes];
+};
+Slot slots[kSlots];
+std::mutex table_lock;
+int slots_taken = 0;  // under table_lock
+
+// Every signal whose default action ends the program and that a handler can
+// catch: the ones that users and the system send (interrupt, hang-up,
+// terminate, quit, the user and timer signals, the real-time ones), the
+// limits (SIGXCPU, SIGXFSZ), SIGPIPE from a closed standard output, and the
+// program's own faults and aborts, whose handler is restored before the
+// signal is raised again, so that a core dump or a sanitizer's report still
+// follows.
+constexpr int kFixedSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+    SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+struct sigaction old_actions[NSIG];
+bool caught[NSIG];  // a handler of ours is installed; under table_lock
+
+// Runs in a signal handler: only async-signal-safe calls.
+void RemovePendingAndDie(int sig) {
+  const int saved = errno;
+  for (Slot& s : slots) {
+    if (s.pending.load()) unlink(s.path);
+  }
+  sigaction(sig, &old_actions[sig], nullptr);
+  raise(sig);
+  errno = saved;
+}
+
+void Catch(int sig) {
+  sigaction(sig, nullptr, &old_actions[sig]);
+  // nohup's SIGHUP, or a shell's trap '' SIG, stays ignored.
+  if (old_actions[sig].sa_handler == SIG_IGN) return;
+  struct sigaction sa {};
+  sa.sa_handler = RemovePendingAndDie;
+  sigemptyset(&sa.sa_mask);
+  if (sigaction(sig, &sa, nullptr) == 0) caught[sig] = true;
+}
+
+template <typename F>
+void ForEachSignal(F f) {
+  for (int sig : kFixedSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
+// The handlers are in place while any temporary file exists, and the
+// program's own dispositions otherwise.
+int TakeSlot(const std::string& path) {
+  std::lock_guard<std::mutex> lock(table_lock);
+  for (int i = 0; i < kSlots; ++i) {
+    if (slots[i].taken) continue;
+    slots[i].taken = true;
+    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+    if (slots_taken++ == 0) ForEachSignal(Catch);
+    return i;
+  }
+  return -1;
+}
+
+void ReleaseSlot(int i) {
+  std::lock_guard<std::mutex> lock(table_lock);
+  slots[i].pending.store(false);
+  slots[i].taken = false;
+  if (--slots_taken > 0) return;
+  ForEachSignal([](int sig) {
+    if (caught[sig]) sigaction(sig, &old_actions[sig], nullptr);
+    caught[sig] = false;
+  });
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What a new file gets under the user's umask; mkstemp makes it 0600.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string OutputRefusal(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return "";
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file (a device, a FIFO or a socket)";
+  return "";
+}
+
+bool NamesFile(const std::string& path, dev_t device, ino_t inode) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+}
+
+OutputFile::~OutputFile() { Abandon(); }
+
+bool OutputFile::Begin(const std::string& path, const char* program, std::string& reason) {
+  Abandon();
+  reason = OutputRefusal(path);
+  if (!reason.empty()) return false;
+  std::string temp = DirectoryOf(path) + "/." + program + ".XXXXXX";
+  if (temp.size() >= kPathBytes) {
+    reason = std::strerror(ENAMETOOLONG);
+    return false;
+  }
+  const int slot = TakeSlot(temp);
+  if (slot < 0) {
+    reason = "too many files being written at once";
+    return false;
+  }
+  // mkstemp fills in the name in place and may meet names of other
+  // programs' files on the way, which a signal must not remove: the slot
+  // counts only once the file is ours, and signals wait until then.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  slots[slot].pending.store(false);
+  const int fd = mkstemp(slots[slot].path);
+  const int made = errno;
+  if (fd >= 0) slots[slot].pending.store(true);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) {
+    reason = std::strerror(made);
+    ReleaseSlot(slot);
+    return false;
+  }
+  std::FILE* stream = fchmod(fd, NewFileMode()) == 0 ? fdopen(fd, "wb") : nullptr;
+  if (stream == nullptr) {
+    reason = std::strerror(errno);
+    close(fd);
+    unlink(slots[slot].path);
+    ReleaseSlot(slot);
+    return false;
+  }
+  path_ = path;
+  stream_ = stream;
+  slot_ = slot;
+  error_ = 0;
+  return true;
+}
+
+bool OutputFile::Failed(int error) {
+  if (error_ == 0) error_ = error != 0 ? error : EIO;
+  return false;
+}
+
+std::string OutputFile::failure() const { return error_ != 0 ? std::strerror(error_) : ""; }
+
+bool OutputFile::Append(const void* data, size_t size) {
+  if (stream_ == nullptr || error_ != 0) return false;
+  errno = 0;
+  if (size > 0 && std::fwrite(data, 1, size, stream_) != size) return Failed(errno);
+  return true;
+}
+
+bool OutputFile::Overwrite(uint64_t offset, const void* data, size_t size) {
+  if (stream_ == nullptr || error_ != 0) return false;
+  errno = 0;
+  if (fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0 ||
+      std::fwrite(data, 1, size, stream_) != size || fseeko(stream_, 0, SEEK_END) != 0) {
+    return Failed(errno);
+  }
+  return true;
+}
+
+bool OutputFile::Commit(std::string& reason) {
+  if (stream_ == nullptr) {
+    reason = "no file was begun";
+    return false;
+  }
+  errno = 0;
+  if (std::fflush(stream_) != 0 || std::ferror(stream_)) Failed(errno);
+  if (error_ == 0 && fsync(fileno(stream_)) != 0) Failed(errno);
+  // A file system may report a write's failure only at the close.
+  if (std::fclose(stream_) != 0) Failed(errno);
+  stream_ = nullptr;
+  if (error_ == 0 && rename(slots[slot_].path, path_.c_str()) != 0) Failed(errno);
+  if (error_ != 0) {
+    reason = std::strerror(error_);
+    Abandon();
+    return false;
+  }
+  ReleaseSlot(slot_);
+  slot_ = -1;
+  return true;
+}
+
+void OutputFile::Abandon() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  stream_ = nullptr;
+  if (slot_ < 0) return;
+  unlink(slots[slot_].path);
+  ReleaseSlot(slot_);
+  slot_ = -1;
+}
+
+bool WriteWholeFile(const std::string& path, const char* program, const std::vector<uint8_t>& bytes,
+                    std::string& reason) {
+  OutputFile file;
+  if (!file.Begin(path, program, reason)) return false;
+  file.Append(bytes.data(), bytes.size());
+  return file.Commit(reason);
+}
+
+}  // namespace host
