@@ -82,8 +82,10 @@ class TimingLog {
 
 class Desktop {
  public:
-  explicit Desktop(const std::string& picture_file)
-      : picture_file_(picture_file), machine_(MachineOptions()) {
+  explicit Desktop(const DesktopOptions& options)
+      : picture_file_(options.picture_file),
+        fullscreen_(options.fullscreen),
+        machine_(MachineOptions()) {
     // Nobody reads the record of what the program did, and a show of any
     // length must run in flat memory.
     machine_.record().Enable(false);
@@ -123,6 +125,9 @@ class Desktop {
 
   TimingLog log_;
   std::string picture_file_;
+  // On the whole screen: at the start, and as Alt+Enter leaves it for the
+  // next window the program opens.
+  bool fullscreen_;
   sim::Machine machine_;
   Window window_;
   // SDL's event type that wakes the main loop; 0 until SDL is up.
@@ -359,7 +364,7 @@ void Desktop::ServeRequests(std::unique_lock<std::mutex>& lock) {
     // SDL comes up with the window, so a run that never shows a picture
     // never touches it.
     log_.Note("mode13h", 0);
-    const bool ok = window_.Open(error);
+    const bool ok = window_.Open(fullscreen_, error);
     log_.Note("window", ok ? 1 : 0);
     if (ok && wake_event_ == 0) wake_event_ = SDL_RegisterEvents(1);
     paced_ = window_.needs_pacing();
@@ -415,6 +420,16 @@ void Desktop::HandleEvent(const SDL_Event& e, bool& redraw) {
 }
 
 void Desktop::Key(const SDL_KeyboardEvent& key) {
+  // Alt+Enter is the window's own, as in PC emulators: it switches between
+  // the window and the whole screen, and the program never sees it.
+  const SDL_Keycode sym = key.keysym.sym;
+  if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0) {
+    if (key.repeat == 0) {
+      window_.ToggleFullscreen();
+      fullscreen_ = window_.fullscreen();
+    }
+    return;
+  }
   keys::Deliver(MapKeyDown(key.keysym.sym, key.keysym.mod), machine_.console());
 }
 
@@ -448,8 +463,8 @@ bool Desktop::PresentNewest(bool redraw) {
 
 }  // namespace
 
-int RunDesktop(const std::string& picture_file) {
-  Desktop desktop(picture_file);
+int RunDesktop(const DesktopOptions& options) {
+  Desktop desktop(options);
   return desktop.Run();
 }
 

@@ -21,9 +21,15 @@ inline constexpr int kNoDisplayExit = 69;
 // The exit code of a misuse of the simulated PC: a fault of this program.
 inline constexpr int kMachineFaultExit = 70;
 
-// Runs the show in the current directory and returns the exit code. A
-// non-empty picture_file stands for the program's pics.d. After a failed
-// load, one line on standard error says which file was looked for.
-int RunDesktop(const std::string& picture_file);
+struct DesktopOptions {
+  // A non-empty picture_file stands for the program's pics.d.
+  std::string picture_file;
+  // The window starts on the whole screen.
+  bool fullscreen = false;
+};
+
+// Runs the show in the current directory and returns the exit code. After
+// a failed load, one line on standard error says which file was looked for.
+int RunDesktop(const DesktopOptions& options);
 
 }  // namespace desktop

@@ -11,7 +11,7 @@ namespace {
 constexpr int kUsageExit = 64;
 
 constexpr const char kHelp[] =
-    "usage: picshow [--sample | FILE]\n"
+    "usage: picshow [--fullscreen] [--sample | FILE]\n"
     "\n"
     "Shows a 320x200 PCX picture with 256 colours in a window, as a VGA PC\n"
     "showed it: the picture fades in under picshow's own colour gradient, the\n"
@@ -19,6 +19,8 @@ constexpr const char kHelp[] =
     "picture is pics.d in the current directory, or FILE. picshow-convert\n"
     "makes one from any picture.\n"
     "\n"
+    "  --fullscreen  start on the whole screen; Alt+Enter switches between the\n"
+    "                window and the whole screen at any time\n"
     "  --sample      show the sample picture installed with picshow\n"
     "  --help        this text\n"
     "  --version     the version\n"
@@ -37,7 +39,8 @@ int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
   const int info = host::AnswerInfoRequest(argc, argv, "picshow", kHelp);
   if (info >= 0) return info;
-  std::string picture_file;
+  desktop::DesktopOptions options;
+  std::string& picture_file = options.picture_file;
   bool only_files = false;
   int files = 0;
   bool sample = false;
@@ -45,6 +48,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (!only_files && arg == "--") {
       only_files = true;
+    } else if (!only_files && arg == "--fullscreen") {
+      options.fullscreen = true;
     } else if (!only_files && arg == "--sample") {
       sample = true;
     } else if (!only_files && arg.size() > 1 && arg[0] == '-') {
@@ -66,7 +71,7 @@ int main(int argc, char** argv) {
     }
     picture_file = host::SamplePicture();
   }
-  return desktop::RunDesktop(picture_file);
+  return desktop::RunDesktop(options);
 }
 
 // Under LeakSanitizer (the sanitizer build of the tests): a block that

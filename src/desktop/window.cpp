@@ -126,7 +126,7 @@ constexpr WidenFunction kWidenRow[] = {nullptr,      WidenRow<1>, WidenRow<2>,
 
 }  // namespace
 
-bool Window::Open(std::string& error) {
+bool Window::Open(bool fullscreen, std::string& error) {
   if (window_ != nullptr) return true;
   if (!StartVideo(error)) return false;
   // Nearest-neighbour scaling: VGA pixels stay sharp blocks.
@@ -173,8 +173,43 @@ bool Window::Open(std::string& error) {
   }
   hidden_ = false;
   shown_any_ = false;
+  fullscreen_ = false;
+  if (fullscreen) SetFullscreen(true);
   SDL_RaiseWindow(window_);
   return true;
+}
+
+void Window::ToggleFullscreen() {
+  if (window_ == nullptr || hidden_) return;
+  SetFullscreen(!fullscreen_);
+}
+
+void Window::SetFullscreen(bool on) {
+  if (on) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  }
+  // The desktop's own mode, no mode switch: a window over the whole screen,
+  // which the window manager keeps above the panels. The picture is drawn
+  // into it as into any window size, 4:3 and centred with black around it.
+  // With no window manager to ask, the window covers the screen by its own
+  // place and size.
+  const bool by_itself = x11::WithoutWindowManager(window_);
+  SDL_Rect screen{0, 0, 0, 0};
+  if (on && by_itself) {
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen) != 0) {
+      return;
+    }
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+  } else if (!by_itself) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+  fullscreen_ = on;
+  if (!on) {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
 }
 
 void Window::Close() {

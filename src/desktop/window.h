@@ -29,9 +29,14 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Brings up SDL's video and opens the window at its default size. On
-  // failure returns false with the cause in error and leaves nothing open.
-  bool Open(std::string& error);
+  // Brings up SDL's video and opens the window at its default size, on the
+  // whole screen when fullscreen. On failure returns false with the cause
+  // in error and leaves nothing open.
+  bool Open(bool fullscreen, std::string& error);
+  // Between the window and the whole screen, either way (Alt+Enter). Back
+  // from the whole screen, the window has the size and place it had.
+  void ToggleFullscreen();
+  bool fullscreen() const { return fullscreen_; }
   // Closes the window; SDL's video stays up for a later Open.
   void Close();
   // After the window was lost: lets go of it without a word to SDL, which
@@ -64,6 +69,7 @@ class Window {
 
  private:
   bool BringWithinBounds();
+  void SetFullscreen(bool on);
   void PresentWithRenderer(const uint32_t* colours, const Screen& screen);
   void PresentOnSurface(const uint32_t* colours, const Screen& screen);
 
@@ -80,6 +86,9 @@ class Window {
   std::vector<uint32_t> line_;
   int refresh_hz_ = 60;
   bool hidden_ = false;
+  // On the whole screen, and the window's place and size to go back to.
+  bool fullscreen_ = false;
+  Rect windowed_{0, 0, 0, 0};
   // What the window shows: the screen of the last present and the size it
   // was drawn at (frame and DAC valid once shown_any_).
   bool shown_any_ = false;

@@ -1,6 +1,7 @@
 #include "desktop/x11.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -102,6 +103,24 @@ void WatchWindow(SDL_Window* window) {
   // DestroyNotify comes to SDL as an X event it has no use for; this passes
   // it on.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool WithoutWindowManager(SDL_Window* window) {
+  Display* display = nullptr;
+  ::Window x_window = 0;
+  if (!X11Window(window, display, x_window)) return false;
+  // A conforming window manager keeps this property on the root window.
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                        XA_WINDOW, &type, &format, &items, &after, &data);
+  if (data != nullptr) XFree(data);
+  return status != Success || type != XA_WINDOW || items == 0;
 }
 
 void NoteEvent(const SDL_SysWMmsg& message) {

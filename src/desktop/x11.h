@@ -20,6 +20,10 @@ namespace desktop::x11 {
 //   - should another client destroy the window, LostCause() names that, and
 //     the errors of the requests that still name the window are not fatal.
 void WatchWindow(SDL_Window* window);
+// Whether window is on an X server with no window manager that follows the
+// desktop conventions (EWMH), so that nobody would act on a request for
+// the whole screen: the program then places the window itself.
+bool WithoutWindowManager(SDL_Window* window);
 // Takes note of an X event that SDL passes on (SDL_SYSWMEVENT).
 void NoteEvent(const SDL_SysWMmsg& message);
 // Why the watched window is gone, or nullptr while it stands.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -53,6 +54,10 @@ std::string ReadText(const std::string& path) {
 // fits at 4:3, centred.
 struct Area {
   int x, y, w, h;
+  friend bool operator==(const Area&, const Area&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Area& a) {
+    return out << a.w << "x" << a.h << " at " << a.x << "," << a.y;
+  }
 };
 Area ExpectedArea(int width, int height) {
   if (width * 3 > height * 4) {
@@ -166,6 +171,34 @@ class Window : public ::testing::Test {
     return std::nullopt;
   }
 
+  // Where the window is on the screen and its size, as the X server has it.
+  Area Geometry(unsigned long window) {
+    std::string text;
+    Area a{-1, -1, -1, -1};
+    EXPECT_EQ(RunTool({"xdotool", "getwindowgeometry", std::to_string(window)}, x_->display(), 10,
+                      &text),
+              0);
+    const size_t at = text.find("Position: ");
+    const size_t size_at = text.find("Geometry: ");
+    EXPECT_TRUE(at != std::string::npos && size_at != std::string::npos) << text;
+    if (at == std::string::npos || size_at == std::string::npos) return a;
+    EXPECT_EQ(std::sscanf(text.c_str() + at, "Position: %d,%d", &a.x, &a.y), 2) << text;
+    EXPECT_EQ(std::sscanf(text.c_str() + size_at, "Geometry: %dx%d", &a.w, &a.h), 2) << text;
+    return a;
+  }
+
+  // The geometry once it is want, or the last one seen after some seconds:
+  // the program's own moves and resizes take the X server a moment.
+  Area GeometryOnceItIs(unsigned long window, const Area& want) {
+    const auto deadline = Clock::now() + 5s;
+    Area a = Geometry(window);
+    while (!(a == want) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+      a = Geometry(window);
+    }
+    return a;
+  }
+
   void Focus(unsigned long window) {
     ASSERT_EQ(RunTool({"xdotool", "windowfocus", "--sync", std::to_string(window)},
                       x_->display(), 10),
@@ -249,21 +282,14 @@ TEST_P(Presenting, SurvivesTheLargestWindowTheServerAcceptsAndShowsThePictureAft
                     x_->display(), 10),
             0);
   // Its own resize comes back within the bound.
-  std::string geometry;
   const auto deadline = Clock::now() + 5s;
-  int w = 0;
-  int h = 0;
+  Area a{};
   do {
     std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(RunTool({"xdotool", "getwindowgeometry", std::to_string(window)}, x_->display(), 10,
-                      &geometry),
-              0);
-    const size_t at = geometry.find("Geometry: ");
-    ASSERT_NE(at, std::string::npos) << geometry;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &w, &h), 2) << geometry;
-  } while ((w > 8192 || h > 8192) && Clock::now() < deadline);
-  EXPECT_LE(w, 8192) << geometry;
-  EXPECT_LE(h, 8192) << geometry;
+    a = Geometry(window);
+  } while ((a.w > 8192 || a.h > 8192) && Clock::now() < deadline);
+  EXPECT_LE(a.w, 8192) << a;
+  EXPECT_LE(a.h, 8192) << a;
   EXPECT_TRUE(program_->running());
   ASSERT_EQ(RunTool({"xdotool", "windowsize", "--sync", std::to_string(window), "640", "480"},
                     x_->display(), 10),
@@ -368,6 +394,73 @@ TEST_F(Window, KeepsItsProportionsWithBarsWhenResized) {
     EXPECT_EQ(shot.height, size.h);
     EXPECT_TRUE(BarsAreBlack(shot));
   }
+  Key(window, "space");
+  ExpectEnd(0);
+}
+
+// The whole screen of the private server, and the window's first place and
+// size on it: 960x720, centred.
+constexpr Area kScreen{0, 0, 1280, 1024};
+constexpr Area kFirstWindow{160, 152, 960, 720};
+
+// --fullscreen: the window covers the screen, and the picture in it is as
+// large as fits at 4:3, centred, with black around it, exact under the
+// gradient, whichever way the frame is scaled. Alt+Enter gives the window
+// back, and the program never sees that key: the show goes on until a key
+// of its own.
+TEST_P(Presenting, FullscreenCoversTheScreenWithThePictureCentredUntilAltEnter) {
+  Start(WayEnv(GetParam()), {"--fullscreen"});
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(GeometryOnceItIs(window, kScreen), kScreen);
+  const Area picture = ExpectedArea(kScreen.w, kScreen.h);
+  EXPECT_EQ(picture.w * 3, picture.h * 4);
+  EXPECT_EQ(picture.x * 2 + picture.w, kScreen.w);
+  EXPECT_EQ(picture.y * 2 + picture.h, kScreen.h);
+  Shot shot;
+  ASSERT_TRUE(CyclingRotation(window, &shot));
+  EXPECT_EQ(shot.width, kScreen.w);
+  EXPECT_EQ(shot.height, kScreen.h);
+  EXPECT_TRUE(BarsAreBlack(shot));
+
+  Key(window, "alt+Return");
+  EXPECT_EQ(GeometryOnceItIs(window, kFirstWindow), kFirstWindow);
+  ASSERT_TRUE(CyclingRotation(window, &shot));
+  EXPECT_EQ(shot.width, kFirstWindow.w);
+  EXPECT_TRUE(program_->running()) << "Alt+Enter reached the program";
+  Key(window, "space");
+  ExpectEnd(0);
+}
+
+// From a window that was moved and resized to the whole screen and back,
+// twice: each time the window has its size and place again, and the show
+// goes on.
+TEST_F(Window, AltEnterSwitchesEitherWayAndGivesBackTheWindowsSizeAndPlace) {
+  Start();
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  const Area moved{50, 60, 700, 500};
+  ASSERT_EQ(RunTool({"xdotool", "windowsize", "--sync", std::to_string(window),
+                     std::to_string(moved.w), std::to_string(moved.h)},
+                    x_->display(), 10),
+            0);
+  ASSERT_EQ(RunTool({"xdotool", "windowmove", "--sync", std::to_string(window),
+                     std::to_string(moved.x), std::to_string(moved.y)},
+                    x_->display(), 10),
+            0);
+  ASSERT_EQ(GeometryOnceItIs(window, moved), moved);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Key(window, "alt+Return");
+    EXPECT_EQ(GeometryOnceItIs(window, kScreen), kScreen);
+    Key(window, "alt+KP_Enter");
+    EXPECT_EQ(GeometryOnceItIs(window, moved), moved);
+  }
+  Shot shot;
+  ASSERT_TRUE(CyclingRotation(window, &shot));
+  EXPECT_EQ(shot.width, moved.w);
+  EXPECT_TRUE(BarsAreBlack(shot));
+  EXPECT_TRUE(program_->running()) << "Alt+Enter reached the program";
   Key(window, "space");
   ExpectEnd(0);
 }
