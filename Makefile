@@ -34,7 +34,7 @@ test-sanitize:
 	@tools/install-deps.sh show convert tests dos bench
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DPICSHOW_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
-	ctest --test-dir $(BUILD)-sanitize --output-on-failure --no-tests=error -j $(JOBS) -LE 'dosbox|browser'
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure --no-tests=error -j $(JOBS) -LE 'dosbox|bochs|browser'
 
 # The show in a window, on the project's own sample picture. Installs the
 # packages of the show alone and builds only the show and the sample maker;
