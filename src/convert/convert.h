@@ -14,6 +14,10 @@ namespace convert {
 // centred with index 0 around it, or scaled to fill and cropped.
 enum class Fit { kInside, kFill };
 
+// How the picture's pixels become the show's indices: by brightness onto
+// the gradient (FromRgba), or its own indices and palette (FromIndexed).
+enum class Map { kBrightness, kIndex };
+
 struct Converted {
   std::vector<uint8_t> pcx;  // the whole pics.d file, which LoadPcx loads
   std::string note;          // empty, or the one line saying detail was reduced

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "convert/for_show.h"
 #include "convert/options.h"
 #include "decode/decode.h"
 #include "host/file_error.h"
@@ -14,19 +15,6 @@
 #include "host/std_files.h"
 
 namespace {
-
-convert::Converted Convert(const convert::Options& o, const decode::Decoded& d) {
-  const convert::PictureSize size{d.picture_width, d.picture_height};
-  if (o.map == convert::Map::kBrightness) {
-    return convert::FromRgba(d.rgba.data(), d.width, d.height, o.fit, size);
-  }
-  if (!d.indexed) {
-    throw host::FileError{host::kDataExit, o.input,
-                          "has no palette, so --map index has no indices to keep"};
-  }
-  return convert::FromIndexed(d.indices.data(), d.width, d.height, d.palette.data(), o.fit,
-                              size);
-}
 
 // The output is never the input, and never a device, a FIFO or a socket:
 // refused before anything is decoded.
@@ -55,7 +43,7 @@ int Report(const std::string& file, const std::string& reason, int code) {
 
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
-  const int info = host::AnswerInfoRequest(argc, argv, "picshow-convert", convert::kHelp);
+  const int info = host::AnswerInfoRequest(argc, argv, "picshow-convert", convert::Help().c_str());
   if (info >= 0) return info;
   std::string error;
   const std::optional<convert::Options> options = convert::ParseOptions(argc, argv, error);
@@ -68,7 +56,8 @@ int main(int argc, char** argv) {
     const decode::Input input = decode::ReadInput(options->input);
     CheckOutput(input, options->output);
     const convert::Converted converted =
-        Convert(*options, decode::DecodePicture(input, options->input));
+        convert::ConvertPicture(convert::DecodeUpright(input, options->input),
+                                {options->fit, options->map}, options->input);
     WriteOutput(options->output, converted.pcx);
     if (!converted.note.empty()) Report(options->output, converted.note, 0);
     return 0;

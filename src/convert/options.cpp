@@ -2,7 +2,30 @@
 
 #include <vector>
 
+#include "convert/for_show.h"
+#include "decode/decode.h"
+
 namespace convert {
+
+std::string Help() {
+  return std::string(
+             "usage: picshow-convert [--fill] [--map brightness|index] INPUT [OUTPUT]\n"
+             "\n"
+             "Makes a picture that picshow shows: a 320x200 PCX with 256 colours that\n"
+             "the show's loader takes, written to OUTPUT, by default pics.d in the\n"
+             "current directory, which is the file that picshow shows.\n"
+             "Formats: ") +
+         decode::kFormats + "\n\n" + kChoiceHelp +
+         "  --help        this text\n"
+         "  --version     the version\n"
+         "\n"
+         "When the compressed picture would pass the show's 64000 bytes, detail is\n"
+         "reduced until it fits, and one line on standard error says so.\n"
+         "\n"
+         "Exit codes: 0 written; 64 a bad option; 65 INPUT is not a picture, or has\n"
+         "no palette for --map index; 66 INPUT cannot be opened; 73 OUTPUT cannot be\n"
+         "created, or is INPUT; 70 a fault of this program.\n";
+}
 
 std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string& error) {
   Options o;
@@ -18,14 +41,12 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
       o.fit = Fit::kFill;
     } else if (arg == "--map") {
       const std::string value = i + 1 < argc ? argv[++i] : "";
-      if (value == "brightness") {
-        o.map = Map::kBrightness;
-      } else if (value == "index") {
-        o.map = Map::kIndex;
-      } else {
+      const std::optional<Map> map = MapNamed(value);
+      if (!map) {
         error = "--map: takes brightness or index, not '" + value + "'";
         return std::nullopt;
       }
+      o.map = *map;
     } else {
       error = arg + ": unknown option";
       return std::nullopt;

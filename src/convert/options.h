@@ -17,33 +17,9 @@ inline constexpr int kNoInputExit = host::kNoInputExit;          // the input ca
 inline constexpr int kSoftwareExit = host::kSoftwareExit;        // a fault of this program
 inline constexpr int kCannotCreateExit = host::kCannotCreateExit;  // the output cannot be made
 
-inline constexpr const char* kHelp =
-    "usage: picshow-convert [--fill] [--map brightness|index] INPUT [OUTPUT]\n"
-    "\n"
-    "Makes a picture that picshow shows: a 320x200 PCX with 256 colours that\n"
-    "the show's loader takes, written to OUTPUT, by default pics.d in the\n"
-    "current directory, which is the file that picshow shows.\n"
-    "INPUT: PNG, JPEG, GIF (its first frame), BMP, TGA or PCX.\n"
-    "\n"
-    "  --fill        fill the 4:3 screen and crop what is left over; without it\n"
-    "                a picture of another shape is fitted inside, with black\n"
-    "                bands that never cycle\n"
-    "  --map brightness\n"
-    "                brighter pixels to higher palette indices, 1 to 255, so the\n"
-    "                colours flow along the picture's contours (the default)\n"
-    "  --map index   keep the indices of a picture with a palette (PNG with a\n"
-    "                palette, GIF, 8-bit BMP, PCX) and its palette\n"
-    "  --help        this text\n"
-    "  --version     the version\n"
-    "\n"
-    "When the compressed picture would pass the show's 64000 bytes, detail is\n"
-    "reduced until it fits, and one line on standard error says so.\n"
-    "\n"
-    "Exit codes: 0 written; 64 a bad option; 65 INPUT is not a picture, or has\n"
-    "no palette for --map index; 66 INPUT cannot be opened; 73 OUTPUT cannot be\n"
-    "created, or is INPUT; 70 a fault of this program.\n";
-
-enum class Map { kBrightness, kIndex };
+// The text of --help: the usage, the formats read, the options and the
+// exit codes.
+std::string Help();
 
 struct Options {
   Fit fit = Fit::kInside;

@@ -18,7 +18,6 @@
 #include "desktop/keymap.h"
 #include "desktop/window.h"
 #include "desktop/x11.h"
-#include "host/picture.h"
 #include "show/show.h"
 #include "sim/machine.h"
 
@@ -82,6 +81,7 @@ class TimingLog {
 
 class Desktop {
  public:
+  // Any decoding happens here, before the program's thread starts.
   explicit Desktop(const DesktopOptions& options)
       : picture_file_(options.picture_file),
         fullscreen_(options.fullscreen),
@@ -89,7 +89,10 @@ class Desktop {
     // Nobody reads the record of what the program did, and a show of any
     // length must run in flat memory.
     machine_.record().Enable(false);
-    if (!picture_file_.empty()) machine_.files().Stand(host::kPictureName, picture_file_);
+    if (picture_file_.empty()) return;
+    const std::string line =
+        convert::OfferPicture(machine_.files(), picture_file_, options.choice);
+    if (!line.empty()) std::fprintf(stderr, "picshow: %s\n", line.c_str());
   }
   int Run();
 
@@ -180,7 +183,7 @@ int Desktop::Run() {
   }
   std::fflush(stdout);
   if (LoadFailed()) {
-    std::fprintf(stderr, "%s\n", host::LoadFailureHint("picshow", picture_file_).c_str());
+    std::fprintf(stderr, "%s\n", convert::LoadFailureHint("picshow", picture_file_).c_str());
   }
   return exit_code_;
 }

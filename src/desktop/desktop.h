@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/for_show.h"
+
 namespace desktop {
 
 // The exit code when no window can be opened: nothing else ends with it.
@@ -22,14 +24,18 @@ inline constexpr int kNoDisplayExit = 69;
 inline constexpr int kMachineFaultExit = 70;
 
 struct DesktopOptions {
-  // A non-empty picture_file stands for the program's pics.d.
+  // A non-empty picture_file stands for the program's pics.d, converted in
+  // memory as choice says when it is a picture in another format than PCX,
+  // with one line on standard error that says so.
   std::string picture_file;
+  convert::Choice choice;
   // The window starts on the whole screen.
   bool fullscreen = false;
 };
 
 // Runs the show in the current directory and returns the exit code. After
-// a failed load, one line on standard error says which file was looked for.
+// a failed load, one line on standard error says what is wrong with the
+// picture and how to show one.
 int RunDesktop(const DesktopOptions& options);
 
 }  // namespace desktop

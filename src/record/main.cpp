@@ -13,14 +13,13 @@
 
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
-  const std::string help =
-      std::string(record::kUsage) + "\n" + record::kHelpIntro + record::kHelpExits;
+  const std::string help = record::Help();
   const int info = host::AnswerInfoRequest(argc, argv, "picshow-record", help.c_str());
   if (info >= 0) return info;
   std::string error;
   const std::optional<record::Options> options = record::ParseOptions(argc, argv, error);
   if (!options) {
-    std::fprintf(stderr, "picshow-record: %s\n%s", error.c_str(), record::kUsage);
+    std::fprintf(stderr, "picshow-record: %s\n%s", error.c_str(), record::Usage().c_str());
     return record::kUsageExit;
   }
   // Refused before any dump is opened, so that nothing is truncated. The
@@ -28,7 +27,7 @@ int main(int argc, char** argv) {
   const std::string picture =
       options->picture_file.empty() ? host::kPictureName : options->picture_file;
   if (const auto conflict = record::DumpConflict(*options, picture)) {
-    std::fprintf(stderr, "picshow-record: %s\n%s", conflict->c_str(), record::kUsage);
+    std::fprintf(stderr, "picshow-record: %s\n%s", conflict->c_str(), record::Usage().c_str());
     return record::kUsageExit;
   }
   return record::RunSession(*options);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "decode/decode.h"
 #include "record/video.h"
 
 namespace record {
@@ -21,6 +22,48 @@ bool ParseNumber(const char* text, uint64_t max, uint64_t& value) {
 }
 
 }  // namespace
+
+std::string Usage() {
+  return std::string(
+             "usage: picshow-record [--key-at N | --break-at N] [--dac FILE] [--frame FILE]\n"
+             "                      [--rows 25|43|50] [--heap BYTES] [--trace FILE]\n"
+             "                      [--video FILE.webp|FILE.gif [--scale N] [--loop]]\n"
+             "                      [--fill] [--map brightness|index] [PICTURE]\n"
+             "  --key-at N    type a space when the N-th retrace after the switch to mode 13h\n"
+             "                begins; 0 types it before the program starts (default 320)\n"
+             "  --break-at N  type Ctrl-C at that moment instead of the key\n"
+             "  --dac FILE    the DAC's 768 levels at every retrace begun in mode 13h\n"
+             "  --frame FILE  the 64000 bytes of video memory at the first such retrace\n"
+             "  --rows R      text rows on the screen at start (default 25)\n"
+             "  --heap BYTES  free memory for the program (default 573440)\n"
+             "  --trace FILE  one line per BIOS video call, registers on entry\n"
+             "  --video FILE  the show as an animation, lossless WebP or GIF by the extension\n"
+             "  --scale N     the animation at 320N x 240N, the 4:3 shape of the monitor\n"
+             "                (N from 1 to 6; without it 320 x 200, pixel for pixel)\n"
+             "  --loop        one turn of the colours after the fade-in, repeating forever\n") +
+         convert::kChoiceHelp +
+         "  --help        this text, with the exit codes\n"
+         "  --version     the version\n";
+}
+
+std::string Help() {
+  return Usage() +
+         "\n"
+         "picshow-record runs picshow on a simulated PC in virtual time: a whole show\n"
+         "takes milliseconds, the same way every time. The picture is pics.d in the\n"
+         "current directory, or PICTURE: a PCX as it is, or any other picture, made\n"
+         "into one in memory as picshow-convert makes it. The program's own standard\n"
+         "output is passed on.\n"
+         "Formats: " +
+         decode::kFormats +
+         "\n"
+         "\n"
+         "Exit codes: 0 the show ended after the key; 1 the picture cannot be opened;\n"
+         "2 it is not a 256-colour PCX picture; 3 it is over the size limits; 255\n"
+         "Ctrl-C; 100, 203 and others a run-time error of the program;\n"
+         "64 a bad option; 70 a misuse of the simulated PC; 74 a dump file cannot be\n"
+         "written.\n";
+}
 
 std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string& error) {
   Options o;
@@ -46,9 +89,13 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
       o.loop = true;
       continue;
     }
+    if (name == "--fill") {
+      o.choice.fit = convert::Fit::kFill;
+      continue;
+    }
     if (name != "--key-at" && name != "--break-at" && name != "--dac" && name != "--frame" &&
         name != "--rows" && name != "--heap" && name != "--trace" && name != "--video" &&
-        name != "--scale") {
+        name != "--scale" && name != "--map") {
       error = "unknown option '" + name + "'";
       return std::nullopt;
     }
@@ -90,6 +137,13 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
         return std::nullopt;
       }
       o.video_file = value;
+    } else if (name == "--map") {
+      const std::optional<convert::Map> map = convert::MapNamed(value);
+      if (!map) {
+        error = std::string("--map takes brightness or index, not '") + value + "'";
+        return std::nullopt;
+      }
+      o.choice.map = *map;
     } else if (name == "--dac") {
       o.dac_file = value;
     } else if (name == "--frame") {

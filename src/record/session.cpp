@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "convert/for_show.h"
 #include "host/output_file.h"
-#include "host/picture.h"
 #include "record/video.h"
 #include "show/show.h"
 #include "sim/machine.h"
@@ -141,6 +141,19 @@ int FinishVideo(const Options& options, VideoExport& video, Progress& progress,
 }  // namespace
 
 int RunSession(const Options& options) {
+  sim::MachineOptions mo;
+  mo.heap_bytes = options.heap_bytes;
+  mo.text_rows = options.rows;
+  sim::Machine m(mo);
+  // The dumps are written as the run goes, so the record in memory is not
+  // needed and a show of any length runs in flat memory.
+  m.record().Enable(false);
+  // Before the export's threads: the decoding starts a process of its own.
+  if (!options.picture_file.empty()) {
+    const std::string line = convert::OfferPicture(m.files(), options.picture_file, options.choice);
+    if (!line.empty()) std::fprintf(stderr, "picshow-record: %s\n", line.c_str());
+  }
+
   Dumps dumps;
   const std::vector<NamedDump> named = Named(options, dumps);
   if (!BeginDumps(named)) return kOutputFileExit;
@@ -158,14 +171,6 @@ int RunSession(const Options& options) {
     video->OnProgress([&progress](size_t done, size_t total) { progress.Done(done, total); });
   }
 
-  sim::MachineOptions mo;
-  mo.heap_bytes = options.heap_bytes;
-  mo.text_rows = options.rows;
-  sim::Machine m(mo);
-  // The dumps are written as the run goes, so the record in memory is not
-  // needed and a show of any length runs in flat memory.
-  m.record().Enable(false);
-  if (!options.picture_file.empty()) m.files().Stand(host::kPictureName, options.picture_file);
 
   auto type_key = [&] {
     if (options.ctrl_c) {

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "decode/format.h"
 #include "fixture/pcx_writer.h"
 #include "support/child.h"
 #include "support/file_state.h"
+#include "support/pictures.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -43,24 +45,17 @@ class Converter : public testing::Test {
   void Magick(const Args& args) const {
     Args argv = {"convert"};
     argv.insert(argv.end(), args.begin(), args.end());
-    support::ChildOptions o;
-    o.directory = dir_.path();
-    const support::Outcome r = support::Run(argv, o, 120);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+    support::MakeWithTool(argv, dir_.path());
   }
 
   // The frame that the show puts on the screen for picture, or empty when
   // the show does not get that far.
   Bytes ShownFrame(const std::string& picture) const {
-    support::TempDir elsewhere;  // no pics.d there: only PICTURE can load
-    support::ChildOptions o;
-    o.directory = elsewhere.path();
-    const support::Outcome r = support::Run(
-        {PICSHOW_RECORD, "--key-at", "1", "--frame", "frame.bin", picture}, o, 60);
+    support::Outcome r;
+    const Bytes frame = support::ShownFrame(PICSHOW_RECORD, picture, {}, &r);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
-    if (r.exit_code != 0) return {};
-    return support::ReadBytes(elsewhere.File("frame.bin"));
+    return frame;
   }
 
   // Every file of the directory but those named.
@@ -87,14 +82,15 @@ void ExpectOneLine(const std::string& err, const std::string& file) {
   EXPECT_EQ(err.back(), '\n') << err;
 }
 
-// Each format that users have, made from a 4:3 picture dark on the left
-// and bright on the right: it fills the screen, brighter to the right.
+// Each format that the converter reads, made by ImageMagick from a 4:3
+// picture dark on the left and bright on the right: it fills the screen,
+// brighter to the right.
 TEST_F(Converter, EachFormatFillsTheScreenDarkToBright) {
   Magick({"-size", "200x64", "gradient:black-white", "-rotate", "-90", "-resize", "64x48!",
           "gradient.png"});
-  for (const char* ext : {"png", "jpg", "gif", "bmp", "tga", "pcx"}) {
-    SCOPED_TRACE(ext);
-    const std::string input = std::string("picture.") + ext;
+  for (const decode::Format& format : decode::Formats()) {
+    SCOPED_TRACE(format.name);
+    const std::string input = std::string("picture.") + format.extension;
     Magick({"gradient.png", input});
     std::filesystem::remove(File("pics.d"));
     const support::Outcome r = Convert({input});

@@ -550,11 +550,10 @@ TEST_F(Window, AFailedLoadOpensNoWindow) {
   // One line: the prefix, the loader's message, CR LF.
   EXPECT_EQ(out, support::LoadFailureLine(1));
   // And one hint on standard error: where the picture was looked for, and
-  // what makes one.
+  // how to show one.
   const std::string err = ReadText(dir_.File("err.txt"));
-  EXPECT_EQ(err.rfind("picshow: looked for the picture as pics.d in " + dir_.path() + "; ", 0), 0u)
+  EXPECT_EQ(err.rfind("picshow: no picture named, and no pics.d in " + dir_.path() + "; ", 0), 0u)
       << err;
-  EXPECT_NE(err.find(" picshow-convert "), std::string::npos) << err;
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
   EXPECT_EQ(x.NewWindowsSoFar(), 0);
 }

@@ -1,0 +1,299 @@
+// A picture named to picshow-record as users name one to the programs that
+// show it: any picture that the converter reads is shown as picshow-convert
+// makes it, turned upright by its EXIF orientation, with one line on
+// standard error and no file written; a PCX, or a file that is no such
+// picture, reaches the program as it is. The pictures come from
+// ImageMagick's convert and exiftool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "decode/decode.h"
+#include "decode/format.h"
+#include "fixture/pcx_writer.h"
+#include "support/file_state.h"
+#include "support/pictures.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Args = std::vector<std::string>;
+
+class Shown : public testing::Test {
+ protected:
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+  void Magick(const Args& args) const {
+    Args argv = {"convert"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    support::MakeWithTool(argv, dir_.path());
+  }
+
+  void SetOrientation(const std::string& name, int orientation) const {
+    support::MakeWithTool({"exiftool", "-q", "-n", "-overwrite_original",
+                           "-Orientation=" + std::to_string(orientation), name},
+                          dir_.path());
+  }
+
+  // A program run in the test's directory.
+  support::Outcome Run(const std::string& program, const Args& args) const {
+    Args argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    support::ChildOptions o;
+    o.directory = dir_.path();
+    return support::Run(argv, o, 120);
+  }
+
+  // The frame that picshow-convert's file shows, converted with options.
+  Bytes ConvertedFrame(const std::string& picture, const Args& options = {}) const {
+    Args args = options;
+    args.insert(args.end(), {picture, "converted.pcx"});
+    const support::Outcome r = Run(PICSHOW_CONVERT, args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const Bytes frame = support::ShownFrame(PICSHOW_RECORD, File("converted.pcx"));
+    std::filesystem::remove(File("converted.pcx"));
+    return frame;
+  }
+
+  // Every file of the directory and its state.
+  std::map<std::string, support::FileState> Files() const {
+    std::map<std::string, support::FileState> all;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      all[e.path().filename()] = support::StateOf(e.path());
+    }
+    return all;
+  }
+
+  support::TempDir dir_;
+};
+
+// The formats that the tests make one picture of each are those that
+// every --help names, no more and no fewer.
+TEST(Formats, AreThoseThatTheHelpNames) {
+  std::string names = decode::kFormats;
+  for (const decode::Format& format : decode::Formats()) {
+    const size_t at = names.find(format.name);
+    ASSERT_NE(at, std::string::npos) << format.name;
+    names.erase(at, std::string(format.name).size());
+  }
+  // What is left is words about the formats, not more formats.
+  for (const char* word : {" (its first frame)", " (named *.tga)", ", ", " and "}) {
+    for (size_t at; (at = names.find(word)) != std::string::npos;) names.erase(at, std::strlen(word));
+  }
+  EXPECT_EQ(names, "");
+}
+
+// Each format that the converter reads. Every picture but a PCX is shown
+// as picshow-convert makes it, with one line that says so; a PCX, which
+// ImageMagick writes at the picture's own 64x48, reaches the program as it
+// is and has no line. Nothing is written beside the picture.
+TEST_F(Shown, EachFormatAsTheConverterMakesIt) {
+  Magick({"-size", "200x64", "gradient:black-white", "-rotate", "-90", "-resize", "64x48!",
+          "gradient.png"});
+  for (const decode::Format& format : decode::Formats()) {
+    SCOPED_TRACE(format.name);
+    const std::string name = std::string("picture.") + format.extension;
+    Magick({"gradient.png", name});
+    const auto before = Files();
+    support::Outcome r;
+    const Bytes frame = support::ShownFrame(PICSHOW_RECORD, File(name), {}, &r);
+    EXPECT_TRUE(Files() == before);
+    if (std::string(format.name) == decode::kPcxName) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "picshow-record: " + File(name) + ": 64\u00d748 " + format.name +
+                         " shown as a 320\u00d7200 picture\n");
+    ASSERT_EQ(frame.size(), 64000u);
+    EXPECT_EQ(frame, ConvertedFrame(name));
+  }
+}
+
+// A PCX, or a file that no decoder recognises, reaches the program as it
+// is: the same exit code and the same line as when it is pics.d itself,
+// and nothing more.
+TEST_F(Shown, PcxAndUnknownFilesReachTheProgramAsTheyAre) {
+  Magick({"-size", "640x480", "gradient:", "large.pcx"});
+  std::vector<uint8_t> no_marker = fixture::PicturePcx(
+      fixture::PatternPixels(fixture::Pattern::kRings), fixture::GreyPalette());
+  no_marker[no_marker.size() - 769] = 0;
+  struct Case {
+    const char* name;
+    Bytes bytes;  // empty: the file is not there
+    int code;
+  };
+  const Case cases[] = {
+      {"ok.pcx", fixture::PicturePcx(fixture::PatternPixels(fixture::Pattern::kRings),
+                                     fixture::GreyPalette()), 0},
+      {"no-marker.pcx", no_marker, 2},
+      {"large.pcx", support::ReadBytes(File("large.pcx")), 3},
+      {"notes.txt", Bytes(1000, 'a'), 2},
+      {"short.txt", {'h', 'e', 'l', 'l', 'o', '\n'}, 100},
+      {"missing.png", {}, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    support::TempDir as_pics_d;
+    if (!k.bytes.empty()) {
+      dir_.Write(k.name, k.bytes);
+      as_pics_d.Write("pics.d", k.bytes);
+    }
+    support::ChildOptions o;
+    o.directory = as_pics_d.path();
+    const support::Outcome own = support::Run({PICSHOW_RECORD, "--key-at", "1"}, o, 120);
+    const support::Outcome named = Run(PICSHOW_RECORD, {"--key-at", "1", File(k.name)});
+    EXPECT_EQ(own.exit_code, k.code) << own.out;
+    EXPECT_EQ(named.exit_code, own.exit_code);
+    EXPECT_EQ(named.out, own.out);
+    EXPECT_EQ(named.err, "");
+  }
+}
+
+// --fill and --map work as they do on picshow-convert. A picture without
+// a palette under --map index gets the converter's reason in one line and
+// reaches the program as it is.
+TEST_F(Shown, FillAndMapAsTheConverterHasThem) {
+  Magick({"-size", "128x64", "gradient:red-blue", "-colors", "16", "-type", "Palette",
+          "wide.png"});
+  for (const Args& options : {Args{}, Args{"--fill"}, Args{"--map", "index"},
+                              Args{"--fill", "--map", "brightness"}}) {
+    std::string words;
+    for (const auto& a : options) words += a + " ";
+    SCOPED_TRACE(words);
+    support::Outcome r;
+    const Bytes frame = support::ShownFrame(PICSHOW_RECORD, File("wide.png"), options, &r);
+    ASSERT_EQ(frame.size(), 64000u) << r.err;
+    EXPECT_EQ(frame, ConvertedFrame("wide.png", options));
+  }
+  Magick({"-size", "64x48", "gradient:", "photo.jpg"});
+  const support::Outcome r = Run(PICSHOW_RECORD, {"--key-at", "1", "--map", "index", "photo.jpg"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err,
+            "picshow-record: photo.jpg: has no palette, so --map index has no indices to keep; "
+            "the show gets the file as it is\n");
+}
+
+// The animation of a photo is the animation of the file that
+// picshow-convert makes of it, byte for byte.
+TEST_F(Shown, AnimationOfAPhotoIsThatOfItsConvertedFile) {
+  Magick({"-seed", "5", "-size", "400x300", "plasma:fractal", "photo.jpg"});
+  ASSERT_EQ(Run(PICSHOW_CONVERT, {"photo.jpg", "photo.pcx"}).exit_code, 0);
+  const support::Outcome a = Run(PICSHOW_RECORD, {"--video", "a.webp", "photo.jpg"});
+  const support::Outcome b = Run(PICSHOW_RECORD, {"--video", "b.webp", "photo.pcx"});
+  ASSERT_EQ(a.exit_code, 0) << a.err;
+  ASSERT_EQ(b.exit_code, 0) << b.err;
+  const Bytes video = support::ReadBytes(File("a.webp"));
+  EXPECT_GT(video.size(), 1000u);
+  EXPECT_EQ(video, support::ReadBytes(File("b.webp")));
+}
+
+// A photo-like 4000x3000 JPEG, with detail at every scale down to the
+// show's pixels, is too much for ImageMagick's plain grey remap (the show
+// refuses that file with 3), and shown by the README's ways: picshow-record
+// FILE at once, and picshow-convert's file.
+TEST_F(Shown, TheReadmeWaysShowABigNoisyPhoto) {
+  Magick({"-seed", "11", "-size", "800x600", "plasma:fractal", "-attenuate", "1", "+noise",
+          "Gaussian", "-resize", "4000x3000", "-quality", "90", "photo.jpg"});
+  Magick({"-size", "1x255", "gradient:black-white", "ramp.png"});
+  Magick({"photo.jpg", "-resize", "320x200!", "-colorspace", "Gray", "-colorspace", "sRGB",
+          "+dither", "-remap", "ramp.png", "PCX:remapped.pcx"});
+  support::Outcome remapped;
+  support::ShownFrame(PICSHOW_RECORD, File("remapped.pcx"), {}, &remapped);
+  ASSERT_EQ(remapped.exit_code, 3) << "the photo is not noisy enough to show the fault";
+
+  support::Outcome r;
+  const Bytes frame = support::ShownFrame(PICSHOW_RECORD, File("photo.jpg"), {}, &r);
+  ASSERT_EQ(frame.size(), 64000u) << r.out << r.err;
+  EXPECT_EQ(r.err.rfind("picshow-record: " + File("photo.jpg") +
+                            ": 4000\u00d73000 JPEG shown as a 320\u00d7200 picture",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), 0);
+  EXPECT_EQ(ConvertedFrame("photo.jpg"), frame);
+}
+
+// A 64x48 picture of twelve 16x16 blocks, each of a brightness of its own
+// (17 levels apart at least), so that every turn and mirror of it shows as
+// another picture, and JPEG, which codes 8x8 blocks, keeps every block's
+// colour exactly.
+Bytes BlocksPpm() {
+  Bytes rgb;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const int k = y / 16 * 4 + x / 16;
+      const auto level = static_cast<uint8_t>(20 + 18 * (7 * k % 12));
+      rgb.insert(rgb.end(), {level, level, static_cast<uint8_t>(level / 2)});
+    }
+  }
+  return support::Ppm(64, 48, rgb);
+}
+
+struct Turn {
+  const char* extension;
+  int orientation;
+  Args stored;  // what ImageMagick does to the upright picture so that a
+                // viewer that honours the orientation shows it upright
+};
+
+// The EXIF orientations as a camera writes them: the picture as stored,
+// and the tag that tells a viewer how to turn it.
+const Turn kTurns[] = {
+    {"jpg", 1, {}},
+    {"jpg", 2, {"-flop"}},
+    {"jpg", 3, {"-rotate", "180"}},
+    {"jpg", 4, {"-flip"}},
+    {"jpg", 5, {"-transpose"}},
+    {"jpg", 6, {"-rotate", "-90"}},
+    {"jpg", 7, {"-transverse"}},
+    {"jpg", 8, {"-rotate", "90"}},
+    {"png", 6, {"-rotate", "-90"}},
+    {"webp", 8, {"-rotate", "90"}},
+};
+
+class Orientation : public Shown, public testing::WithParamInterface<Turn> {};
+
+// picshow-convert and picshow-record show the stored picture upright, as
+// the same picture stored upright.
+TEST_P(Orientation, ShownUprightAsThePictureStoredUpright) {
+  const Turn& t = GetParam();
+  dir_.Write("blocks.ppm", BlocksPpm());
+  const std::string ext = t.extension;
+  const Args keep = ext == "jpg"    ? Args{"-quality", "100", "-sampling-factor", "1x1"}
+                    : ext == "webp" ? Args{"-define", "webp:lossless=true"}
+                                    : Args{};
+  Args upright = {"blocks.ppm"};
+  upright.insert(upright.end(), keep.begin(), keep.end());
+  upright.push_back("upright." + ext);
+  Magick(upright);
+  Args stored = {"blocks.ppm"};
+  stored.insert(stored.end(), t.stored.begin(), t.stored.end());
+  stored.insert(stored.end(), keep.begin(), keep.end());
+  stored.push_back("stored." + ext);
+  Magick(stored);
+  SetOrientation("stored." + ext, t.orientation);
+
+  const Bytes want = support::ShownFrame(PICSHOW_RECORD, File("upright." + ext));
+  ASSERT_EQ(want.size(), 64000u);
+  EXPECT_EQ(ConvertedFrame("stored." + ext), want) << "picshow-convert";
+  support::Outcome r;
+  EXPECT_EQ(support::ShownFrame(PICSHOW_RECORD, File("stored." + ext), {}, &r), want)
+      << "picshow-record";
+  const char* size = t.orientation >= 5 ? "48\u00d764 " : "64\u00d748 ";
+  EXPECT_NE(r.err.find(std::string(size)), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(" shown upright ") != std::string::npos, t.orientation != 1) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, Orientation, testing::ValuesIn(kTurns), [](const auto& info) {
+  return std::string(info.param.extension) + std::to_string(info.param.orientation);
+});
+
+}  // namespace
