@@ -56,6 +56,7 @@ void ExpectNoFault(const Bochs& bochs) {
 struct ShowCase {
   const char* name;
   const char* command;
+  bool v86;  // the CPU's mode while the show runs
   // The programs' ends, innermost first: PICSHOW.COM's own, then the
   // monitor's with the code it passes on.
   std::vector<ProgramEnd> ends;
@@ -81,6 +82,7 @@ TEST_P(Show, ShowsThePictureAndEndsInTextMode) {
   ASSERT_TRUE(bochs.report().screen.has_value()) << "the program never looked for a key";
   const bochstest::Screen& screen = *bochs.report().screen;
   EXPECT_EQ(screen.mode, 0x13);
+  EXPECT_EQ(screen.v86, c.v86);
   EXPECT_EQ(Differences(ShowPixels(), screen.pixels), "none");
   // Bochs's DAC gives back the bytes as the program wrote them, where a
   // VGA keeps their low 6 bits: the gradient's bytes, turned once a pass.
@@ -91,7 +93,7 @@ TEST_P(Show, ShowsThePictureAndEndsInTextMode) {
 INSTANTIATE_TEST_SUITE_P(
     Bochs, Show,
     ::testing::Values(
-        ShowCase{"RealMode", "PICSHOW.COM", {{"PICSHOW.COM", 0, kTextMode}}}),
+        ShowCase{"RealMode", "PICSHOW.COM", false, {{"PICSHOW.COM", 0, kTextMode}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -39,9 +39,10 @@ struct Directory {
 static_assert(sizeof(Directory) <= kSectorSize, "the directory fills one sector");
 
 // The lines of the system's report (COM2), each ending in "\n":
-//   "frame MM" and then the 64000 bytes at A000:0000 and the DAC's 768
+//   "frame MM V" and then the 64000 bytes at A000:0000 and the DAC's 768
 //              levels, at the key_at-th console-status call (MM: the BIOS
-//              video mode, two hex digits)
+//              video mode, two hex digits; V: 1 in virtual-8086 mode, else
+//              0)
 //   "exit NAME CODE MM" at the end of each program (CODE decimal)
 //   "fault NN CCCC:IIII" for a CPU fault that reached the system
 //   "unsupported 21h/XX" for a DOS service the system does not have

@@ -134,8 +134,10 @@ bool Bochs::ReadReport() {
     if (word == "frame") {
       Screen screen;
       unsigned mode = 0;
-      words >> std::hex >> mode;
+      int v86 = 0;
+      words >> std::hex >> mode >> v86;
       screen.mode = static_cast<uint8_t>(mode);
+      screen.v86 = v86 == 1;
       if (bytes.size() < at + floppy::kFrameBytes + floppy::kDacBytes) return false;
       screen.pixels.assign(bytes.begin() + static_cast<long>(at),
                            bytes.begin() + static_cast<long>(at + floppy::kFrameBytes));

@@ -20,6 +20,7 @@ namespace bochstest {
 // The screen at the console-status call that brings the key.
 struct Screen {
   uint8_t mode = 0;             // the BIOS's video mode
+  bool v86 = false;             // the CPU in virtual-8086 mode
   std::vector<uint8_t> pixels;  // the 64000 bytes at A000:0000
   std::array<uint8_t, floppy::kDacBytes> dac{};
 };

@@ -497,10 +497,19 @@ uint16_t Polls;
 bool KeyWaiting;
 const uint8_t kKey = '\r';
 
+// The system is real-mode code: when the machine status word says
+// protected mode (PE, bit 0), the CPU runs it in virtual-8086 mode, for a
+// monitor that reflected the program's int 21h to it.
+bool Virtual8086() {
+  uint16_t msw;
+  asm volatile("smsw %0" : "=r"(msw));
+  return (msw & 1) != 0;
+}
+
 void ReportScreen() {
   Report("frame ");
   ReportHex(Peek(kBiosVideoMode), 2);
-  Report("\n");
+  Report(Virtual8086() ? " 1\n" : " 0\n");
   for (uint16_t i = 0; i < floppy::kFrameBytes; ++i) SerialPut(kReportPort, Peek(kFrameAddress + i));
   OutPort(kDacReadIndex, 0);
   for (uint16_t i = 0; i < floppy::kDacBytes; ++i) SerialPut(kReportPort, InPort(kDacData));
