@@ -1,6 +1,9 @@
 // PICSHOW.COM in Bochs, which checks every offset against its segment's
-// limit in real mode and in virtual-8086 mode alike: the show in real mode. Any access past 64 KiB faults there: Bochs's log says so,
-// and the fault reaches the test system (in real mode) or the monitor.
+// limit in real mode and in virtual-8086 mode alike: the show in real mode.
+// Any access past 64 KiB faults there: Bochs's log says so, and the fault
+// reaches the test system (in real mode) or the monitor, as a small
+// program that reads past the limit shows.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "fixture/pcx_writer.h"
@@ -95,5 +98,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShowCase{"RealMode", "PICSHOW.COM", false, {{"PICSHOW.COM", 0, kTextMode}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// BEYOND.COM reads at offset 10000h of DS, at its offset 106h.
+std::vector<uint8_t> Beyond() {
+  return support::ReadBytes(std::string(PICSHOW_BOCHS_DIR) + "/BEYOND.BIN");
+}
+
+// The checks above can fail: in real mode the fault reaches the test
+// system, which reports it and stops the run before any end.
+TEST(BochsLimit, AReadPast64KiBFaultsInRealMode) {
+  Bochs bochs("BEYOND.COM", kKeyAt);
+  bochs.Put("BEYOND.COM", Beyond());
+  ASSERT_TRUE(bochs.Run(kRunLimit)) << bochs.Log();
+  EXPECT_THAT(bochs.CpuErrors(), ::testing::ElementsAre(::testing::HasSubstr("read beyond limit")));
+  EXPECT_THAT(bochs.report().problems,
+              ::testing::ElementsAre(::testing::MatchesRegex("fault 0D [0-9A-F]{4}:0106")));
+  EXPECT_EQ(bochs.report().ends, std::vector<ProgramEnd>{});
+}
+
+// Under the monitor the fault ends the program: the monitor's line and its
+// exit code 240.
+TEST(BochsLimit, AReadPast64KiBFaultsUnderTheV86Monitor) {
+  const int monitorFault = 240;
+  Bochs bochs("V86.COM BEYOND", kKeyAt);
+  bochs.PutProgram("V86.COM");
+  bochs.Put("BEYOND.COM", Beyond());
+  ASSERT_TRUE(bochs.Run(kRunLimit)) << bochs.Log();
+  EXPECT_THAT(bochs.CpuErrors(), ::testing::ElementsAre(::testing::HasSubstr("read beyond limit")));
+  EXPECT_THAT(bochs.Output(), ::testing::MatchesRegex("v86: #GP at [0-9A-F]{4}:0106\r\n"));
+  const std::vector<ProgramEnd> ends{{"BEYOND.COM", monitorFault, kTextMode},
+                                     {"V86.COM", monitorFault, kTextMode}};
+  EXPECT_EQ(bochs.report().ends, ends);
+  EXPECT_EQ(bochs.report().problems, std::vector<std::string>{});
+}
 
 }  // namespace
