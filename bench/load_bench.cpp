@@ -141,7 +141,7 @@ void BenchLoadPcx(benchmark::State& state, const Kind* k, const std::string* dir
   LoadResult result = 0;
   const uint8_t exit_code = machine.Run([&] {
     for (auto _ : state) {
-      result = LoadPcx(name, *image, *colors);
+      result = LoadPcx(name, pc::Block{image->Pixels}, *colors);
       if (result != 0) break;
       benchmark::DoNotOptimize(image->Pixels[0]);
       benchmark::ClobberMemory();
@@ -158,12 +158,13 @@ void BenchLoadPcx(benchmark::State& state, const Kind* k, const std::string* dir
 
 // The decoder alone, from the data in memory: what is left of LoadPcx's
 // time once the file steps are taken away.
-void BenchDecode(benchmark::State& state, const Kind* k) {
+void BenchDecode(benchmark::State& state, Kind* k) {
   auto image = std::make_unique<Picture>();
+  const pc::Block data{k->data.data()};
   const auto size = static_cast<uint16_t>(k->data.size());
   const auto rows = static_cast<uint16_t>(k->header.ymax - k->header.ymin + 1);
   for (auto _ : state) {
-    DecodePcxRows(k->data.data(), size, rows, k->header.bytes_per_line, *image);
+    DecodePcxRows(data, size, rows, k->header.bytes_per_line, pc::Block{image->Pixels});
     benchmark::DoNotOptimize(image->Pixels[0]);
     benchmark::ClobberMemory();
   }
@@ -201,7 +202,7 @@ bool LoadersAgree(const Kind& k, const std::string& dir) {
   auto image = std::make_unique<Picture>();
   auto colors = std::make_unique<Palette>();
   LoadResult result = 1;
-  machine.Run([&] { result = LoadPcx(k.file.c_str(), *image, *colors); });
+  machine.Run([&] { result = LoadPcx(k.file.c_str(), pc::Block{image->Pixels}, *colors); });
   if (result != 0) {
     std::fprintf(stderr, "%s: LoadPcx gave %d\n", k.name.c_str(), result);
     return false;
@@ -294,7 +295,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(OursName(k).c_str(), BenchLoadPcx, &k, &dir.path());
     benchmark::RegisterBenchmark(SdlName(k).c_str(), BenchSdlImage, &k, &dir.path());
   }
-  for (const Kind& k : kinds) {
+  for (Kind& k : kinds) {
     benchmark::RegisterBenchmark(("DecodePcxRows/" + k.name).c_str(), BenchDecode, &k);
   }
   RateReporter reporter;

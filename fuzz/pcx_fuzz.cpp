@@ -113,11 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(&colors, kPaletteCanary, sizeof colors);
 
   const uint8_t code = m.Run([&] {
-    auto* picture = static_cast<Picture*>(pc::AllocateBlock(PictureSize));
-    std::memset(picture, kPictureCanary, sizeof(Picture));
-    result = LoadPcx("pics.d", *picture, colors);
+    const pc::Block picture = pc::AllocateBlock(PictureSize);
+    std::memset(picture.bytes, kPictureCanary, PictureSize);
+    result = LoadPcx("pics.d", picture, colors);
     returned = true;
-    picture_untouched = AllBytes(picture, sizeof(Picture), kPictureCanary);
+    picture_untouched = AllBytes(picture.bytes, PictureSize, kPictureCanary);
     palette_untouched = AllBytes(&colors, sizeof colors, kPaletteCanary);
     message = LoadResultText();
     blocks_after_load = m.heap().blocks();

@@ -60,8 +60,10 @@ void RunProgram() {
   SetVideoMode(0x0013);
   BlackPalette();
   // Every index of the picture once a column, so that the whole DAC shows.
-  uint8_t* frame = pc::VideoFrame();
-  for (uint16_t i = 0; i < PictureSize; ++i) frame[i] = static_cast<uint8_t>(1 + i % 320 * 254 / 319);
+  const pc::Block frame = pc::VideoFrame();
+  for (uint16_t i = 0; i < PictureSize; ++i) {
+    pc::WriteByte(frame, i, static_cast<uint8_t>(1 + i % 320 * 254 / 319));
+  }
 
   Palette gradient;
   for (uint16_t i = 0; i < 256; ++i) {

@@ -24,10 +24,10 @@ bool LoadsAsFrame(const std::vector<uint8_t>& file, const uint8_t* frame) {
   int result = -1;
   try {
     machine.Run([&] {
-      auto* picture = static_cast<Picture*>(pc::AllocateBlock(PictureSize));
+      const pc::Block picture = pc::AllocateBlock(PictureSize);
       Palette colors;
-      result = LoadPcx(host::kPictureName, *picture, colors);
-      same = std::memcmp(picture->Pixels, frame, PictureSize) == 0;
+      result = LoadPcx(host::kPictureName, picture, colors);
+      same = std::memcmp(picture.bytes, frame, PictureSize) == 0;
       pc::ReleaseBlock(picture, PictureSize);
     });
   } catch (const sim::Fault&) {

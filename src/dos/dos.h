@@ -10,15 +10,14 @@ extern "C" {
 extern uint16_t dos_program_segment;
 extern uint16_t dos_memory_top;
 
-// Puts the CPU into unreal mode again: 4 GiB limits for DS, ES, FS, GS, SS.
-void dos_enter_unreal();
-
 // The interrupt handlers of the start-up, for the vectors 23h and 24h.
 void dos_break_handler();
 void dos_critical_error_handler();
 
-// Labels of the linker script.
-extern uint8_t __heap_start[];
+// Labels of the linker script. The address of __program_paragraphs is the
+// program's size in paragraphs, PSP, image, static storage and stack: the
+// heap starts that many paragraphs above the program's segment.
+extern uint8_t __program_paragraphs[];
 }
 
 namespace dos {
@@ -29,9 +28,9 @@ struct FarAddress {
   uint16_t offset;
 };
 
-// The program's memory is addressed by 32-bit offsets from its segment; DOS
-// wants a segment and a 16-bit offset. The offset is kept below 16 so that
-// a block of up to 65520 bytes fits behind it.
+// The program's own memory is addressed by 32-bit offsets from its segment,
+// all below 64 KiB; DOS wants a segment and a 16-bit offset. The offset is
+// kept below 16 so that a buffer of up to 65520 bytes fits behind it.
 inline FarAddress ToFar(const void* p) {
   const uint32_t offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
   return FarAddress{static_cast<uint16_t>(dos_program_segment + (offset >> 4)),

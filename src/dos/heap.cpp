@@ -2,76 +2,90 @@
 
 namespace dos {
 
-uint32_t Heap::RoundUp(uint32_t size) {
-  if (size == 0) return kUnit;
-  if (size > UINT32_MAX - (kUnit - 1)) return 0;  // fits nowhere
-  return (size + kUnit - 1) & ~(kUnit - 1);
+namespace {
+
+const uint32_t kParagraph = 16;
+const uint32_t kMostParagraphs = 0xFFFF;
+
+}  // namespace
+
+uint16_t Heap::Paragraphs(uint32_t size) {
+  if (size == 0) return 1;
+  const uint32_t paragraphs = size / kParagraph + (size % kParagraph != 0);
+  return paragraphs > kMostParagraphs ? 0 : static_cast<uint16_t>(paragraphs);
 }
 
-void Heap::Init(uint8_t* start, uint32_t size) {
-  const uintptr_t address = reinterpret_cast<uintptr_t>(start);
-  const uint32_t skip = static_cast<uint32_t>((kUnit - address % kUnit) % kUnit);
-  free_ = nullptr;
-  if (size <= skip) return;
-  const uint32_t usable = (size - skip) & ~(kUnit - 1);
-  if (usable == 0) return;
-  free_ = reinterpret_cast<FreeBlock*>(start + skip);
-  free_->next = nullptr;
-  free_->size = usable;
+void Heap::Init(uint16_t first, uint16_t end) {
+  free_ = 0;
+  if (first == 0 || end <= first) return;
+  free_ = first;
+  WriteFreeRange(first, FreeRange{0, static_cast<uint16_t>(end - first)});
 }
 
-void* Heap::Allocate(uint32_t size) {
-  const uint32_t want = RoundUp(size);
-  if (want == 0) return nullptr;
-  for (FreeBlock** link = &free_; *link != nullptr; link = &(*link)->next) {
-    FreeBlock* block = *link;
-    if (block->size < want) continue;
-    if (block->size == want) {
-      *link = block->next;
-    } else {
-      // The front of the block goes to the caller; the rest stays free.
-      FreeBlock* rest = reinterpret_cast<FreeBlock*>(reinterpret_cast<uint8_t*>(block) + want);
-      rest->next = block->next;
-      rest->size = block->size - want;
-      *link = rest;
+uint16_t Heap::Allocate(uint32_t size) {
+  const uint16_t want = Paragraphs(size);
+  if (want == 0) return 0;
+  uint16_t before = 0;
+  for (uint16_t block = free_; block != 0;) {
+    const FreeRange range = ReadFreeRange(block);
+    if (range.paragraphs >= want) {
+      // The front of the range goes to the caller; the rest stays free.
+      uint16_t next = range.next;
+      if (range.paragraphs > want) {
+        next = static_cast<uint16_t>(block + want);
+        WriteFreeRange(next, FreeRange{range.next, static_cast<uint16_t>(range.paragraphs - want)});
+      }
+      if (before == 0) {
+        free_ = next;
+      } else {
+        WriteFreeRange(before, FreeRange{next, ReadFreeRange(before).paragraphs});
+      }
+      return block;
     }
-    return block;
+    before = block;
+    block = range.next;
   }
-  return nullptr;
+  return 0;
 }
 
-void Heap::Release(void* memory, uint32_t size) {
-  FreeBlock* block = static_cast<FreeBlock*>(memory);
-  block->size = RoundUp(size);
-  FreeBlock* before = nullptr;
-  FreeBlock* after = free_;
-  while (after != nullptr && after < block) {
+void Heap::Release(uint16_t block, uint32_t size) {
+  FreeRange released{0, Paragraphs(size)};
+  uint16_t before = 0;
+  uint16_t after = free_;
+  while (after != 0 && after < block) {
     before = after;
-    after = after->next;
+    after = ReadFreeRange(after).next;
   }
-  block->next = after;
-  if (after != nullptr &&
-      reinterpret_cast<uint8_t*>(block) + block->size == reinterpret_cast<uint8_t*>(after)) {
-    block->size += after->size;
-    block->next = after->next;
+  released.next = after;
+  if (after != 0 && block + released.paragraphs == after) {
+    const FreeRange next = ReadFreeRange(after);
+    released.paragraphs = static_cast<uint16_t>(released.paragraphs + next.paragraphs);
+    released.next = next.next;
   }
-  if (before == nullptr) {
+  if (before == 0) {
     free_ = block;
-  } else if (reinterpret_cast<uint8_t*>(before) + before->size ==
-             reinterpret_cast<uint8_t*>(block)) {
-    before->size += block->size;
-    before->next = block->next;
-  } else {
-    before->next = block;
+    WriteFreeRange(block, released);
+    return;
   }
+  FreeRange below = ReadFreeRange(before);
+  if (before + below.paragraphs == block) {
+    below.paragraphs = static_cast<uint16_t>(below.paragraphs + released.paragraphs);
+    below.next = released.next;
+  } else {
+    below.next = block;
+    WriteFreeRange(block, released);
+  }
+  WriteFreeRange(before, below);
 }
 
 uint32_t Heap::LargestFree() const {
-  uint32_t largest = 0;
-  for (const FreeBlock* block = free_; block != nullptr; block = block->next) {
-    if (block->size > largest) largest = block->size;
+  uint16_t largest = 0;
+  for (uint16_t block = free_; block != 0;) {
+    const FreeRange range = ReadFreeRange(block);
+    if (range.paragraphs > largest) largest = range.paragraphs;
+    block = range.next;
   }
-  return largest;
+  return largest * kParagraph;
 }
 
 }  // namespace dos

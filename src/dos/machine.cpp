@@ -6,7 +6,7 @@
 namespace {
 
 const uint16_t kBiosDataSegment = 0x0040;
-const uint32_t kFrameAddress = 0xA0000;
+const uint16_t kFrameSegment = 0xA000;
 const uint8_t kCtrlC = 0x03;
 
 // int 16h/01h: the key at the front of the BIOS keyboard buffer, left there.
@@ -48,8 +48,6 @@ void CallVideoBios(Registers& regs) {
   regs.bx = bx;
   regs.cx = cx;
   regs.dx = dx;
-  // A video BIOS may switch to protected mode for its own reasons.
-  dos_enter_unreal();
 }
 
 uint8_t ReadBiosRows() {
@@ -75,9 +73,7 @@ void OutPort(uint16_t port, uint8_t value) {
   asm volatile("outb %0, %1" : : "a"(value), "d"(port));
 }
 
-uint8_t* VideoFrame() {
-  return reinterpret_cast<uint8_t*>(kFrameAddress - (static_cast<uint32_t>(dos_program_segment) << 4));
-}
+Block VideoFrame() { return Block{kFrameSegment}; }
 
 uint8_t ConsoleInputStatus() {
   uint16_t ax = 0x0B00;

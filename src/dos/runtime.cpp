@@ -77,10 +77,15 @@ void WriteRunErrorReport(uint8_t code, const void* place) {
 
 // A file call that DOS refused ends the program with DOS's error code.
 void CallFileService(dos::DosRegisters& r, const void* place) {
-  const bool failed = dos::CallDos(r);
-  // A disk cache may have moved memory through the BIOS in protected mode.
-  dos_enter_unreal();
-  if (failed) dos::RunError(static_cast<uint8_t>(r.ax), place);
+  if (dos::CallDos(r)) dos::RunError(static_cast<uint8_t>(r.ax), place);
+}
+
+// A read of count bytes to at; place is where the program called for it.
+void ReadInto(pc::FileHandle handle, dos::FarAddress at, uint16_t count, const void* place) {
+  dos::DosRegisters r = DosCall(kRead, handle, count, at.offset);
+  r.ds = at.segment;
+  CallFileService(r, place);
+  if (r.ax != count) dos::RunError(kShortRead, place);
 }
 
 uint32_t Seek(pc::FileHandle handle, uint16_t method, uint32_t position, const void* place) {
@@ -113,6 +118,21 @@ void WriteVector(uint8_t vector, FarAddress handler) {
   CallDos(r);
 }
 
+FreeRange ReadFreeRange(uint16_t segment) {
+  const pc::Block at{segment};
+  return FreeRange{
+      static_cast<uint16_t>(pc::ReadByte(at, 0) | pc::ReadByte(at, 1) << 8),
+      static_cast<uint16_t>(pc::ReadByte(at, 2) | pc::ReadByte(at, 3) << 8)};
+}
+
+void WriteFreeRange(uint16_t segment, FreeRange range) {
+  const pc::Block at{segment};
+  pc::WriteByte(at, 0, static_cast<uint8_t>(range.next));
+  pc::WriteByte(at, 1, static_cast<uint8_t>(range.next >> 8));
+  pc::WriteByte(at, 2, static_cast<uint8_t>(range.paragraphs));
+  pc::WriteByte(at, 3, static_cast<uint8_t>(range.paragraphs >> 8));
+}
+
 bool CallDos(DosRegisters& regs) {
   uint16_t ax = regs.ax, bx = regs.bx, cx = regs.cx, dx = regs.dx;
   bool carry;
@@ -139,11 +159,11 @@ void RunError(uint8_t code, const void* place) {
 }  // namespace dos
 
 // Entered from the start-up on the program's own stack, with static storage
-// zeroed and the CPU in unreal mode.
+// zeroed.
 extern "C" [[noreturn]] void dos_main() {
-  const uint32_t memoryEnd = static_cast<uint32_t>(dos_memory_top - dos_program_segment) << 4;
-  const uint32_t heapStart = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__heap_start));
-  TheHeap.Init(__heap_start, memoryEnd - heapStart);
+  const uint16_t paragraphs =
+      static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__program_paragraphs));
+  TheHeap.Init(static_cast<uint16_t>(dos_program_segment + paragraphs), dos_memory_top);
   TakeVectors();
   RunProgram();
 }
@@ -161,13 +181,13 @@ extern "C" [[noreturn]] void dos_break() { pc::Halt(kBreakExitCode); }
 
 namespace pc {
 
-void* AllocateBlock(uint32_t size) {
-  void* block = TheHeap.Allocate(size);
-  if (block == nullptr) dos::RunError(kHeapExhausted, __builtin_return_address(0));
-  return block;
+Block AllocateBlock(uint32_t size) {
+  const uint16_t block = TheHeap.Allocate(size);
+  if (block == 0) dos::RunError(kHeapExhausted, __builtin_return_address(0));
+  return Block{block};
 }
 
-void ReleaseBlock(void* block, uint32_t size) { TheHeap.Release(block, size); }
+void ReleaseBlock(Block block, uint32_t size) { TheHeap.Release(block.segment, size); }
 
 uint32_t LargestFreeBlock() { return TheHeap.LargestFree(); }
 
@@ -175,9 +195,7 @@ uint16_t OpenFile(const char* name, FileHandle& handle) {
   const dos::FarAddress at = dos::ToFar(name);
   dos::DosRegisters r = DosCall(kOpenForReadWrite, 0, 0, at.offset);
   r.ds = at.segment;
-  const bool failed = dos::CallDos(r);
-  dos_enter_unreal();
-  if (failed) return r.ax;
+  if (dos::CallDos(r)) return r.ax;
   // A name DOS resolves to a character device (a device driver's name, CON
   // or NUL with any extension) opens too, but a device never ends or may
   // wait forever: only a file on a disk is a picture.
@@ -185,7 +203,6 @@ uint16_t OpenFile(const char* name, FileHandle& handle) {
   if (!dos::CallDos(info) && (info.dx & kIsCharacterDevice) != 0) {
     dos::DosRegisters close = DosCall(kClose, r.ax);
     dos::CallDos(close);
-    dos_enter_unreal();
     return kAccessDenied;
   }
   handle = r.ax;
@@ -193,11 +210,11 @@ uint16_t OpenFile(const char* name, FileHandle& handle) {
 }
 
 void ReadFile(FileHandle handle, void* buffer, uint16_t count) {
-  const dos::FarAddress at = dos::ToFar(buffer);
-  dos::DosRegisters r = DosCall(kRead, handle, count, at.offset);
-  r.ds = at.segment;
-  CallFileService(r, __builtin_return_address(0));
-  if (r.ax != count) dos::RunError(kShortRead, __builtin_return_address(0));
+  ReadInto(handle, dos::ToFar(buffer), count, __builtin_return_address(0));
+}
+
+void ReadFile(FileHandle handle, Block block, uint16_t count) {
+  ReadInto(handle, dos::FarAddress{block.segment, 0}, count, __builtin_return_address(0));
 }
 
 uint32_t FileSize(FileHandle handle) {

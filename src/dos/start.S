@@ -7,22 +7,12 @@
 # is the segment just past that memory.
 #
 # g++ -m16 makes 32-bit code with operand- and address-size prefixes: every
-# pointer is a 32-bit offset from the program's segment. Real mode checks
-# every offset against the 64 KiB limit that the segment registers keep in
-# their hidden part, so the start-up puts the CPU in "unreal" mode: a brief
-# switch to protected mode loads descriptors with a 4 GiB limit into DS, ES,
-# FS, GS and SS, and the switch back to real mode keeps those limits while
-# the registers get their real-mode values again. A pointer then reaches
-# any linear address above the program (the linear address minus 16 times
-# the program's segment), conventional memory and the frame at A0000h
-# included. Loading a segment register in real mode only changes its base,
-# so DOS and the BIOS can load them as they like; what loses the limits is a
-# switch to protected mode and back, which a disk cache may make through
-# the BIOS, and after which dos_enter_unreal is called again.
-#
-# Under a memory manager DOS runs in virtual-8086 mode, where the CPU offers
-# no way to change segment limits: the program then says so and ends with
-# exit code 67 before it touches anything.
+# pointer is a 32-bit offset from the program's segment, and every one stays
+# below 64 KiB, the limit that real mode and virtual-8086 mode check. What
+# lies beyond the segment, the heap's blocks and the frame, the machine
+# layer reaches through segments of their own (src/dos/block.h). Nothing
+# here or there needs a privileged instruction, so the program runs the
+# same under a memory manager, where DOS runs in virtual-8086 mode.
 
         .code16
 
@@ -37,8 +27,13 @@ _start:
         movw %ax, dos_program_segment
         subw %ax, %bx
         cmpw $__program_paragraphs, %bx
-        jb .Lno_memory
+        jae .Lenough_memory
+        # Less memory than the image, its static storage and its stack need.
+        # DOS's stack at the top of our memory is used for the report.
+        movzwl %sp, %esp
+        calll dos_no_memory             # never returns
 
+.Lenough_memory:
         # Our own stack at the end of the image. The upper half of ESP stays
         # zero: the 32-bit code addresses its frame through ESP and EBP.
         movl $__stack_top, %esp
@@ -50,68 +45,10 @@ _start:
         xorb %al, %al
         addr32 rep stosb
 
-        # PE set in the machine status word: virtual-8086 mode.
-        smsw %ax
-        testb $1, %al
-        jnz .Lvirtual8086
-
-        movzwl dos_program_segment, %eax
-        shll $4, %eax
-        addl $gdt, %eax
-        movl %eax, gdt_descriptor + 2
-        calll dos_enter_unreal
         calll dos_main                  # never returns
-
-        # Less memory than the image, its static storage and its stack need.
-        # DOS's stack at the top of our memory is used for the report.
-.Lno_memory:
-        movzwl %sp, %esp
-        calll dos_no_memory             # never returns
-
-.Lvirtual8086:
-        movw $0x4000, %ax               # write to standard output
-        movw $1, %bx
-        movw $virtual8086_message_end - virtual8086_message, %cx
-        movw $virtual8086_message, %dx
-        int $0x21
-        movw $0x4C43, %ax               # end with exit code 67
-        int $0x21
         .size _start, . - _start
 
         .text
-
-# void dos_enter_unreal(void): 4 GiB limits for DS, ES, FS, GS and SS.
-# Keeps every register but EAX, ECX and EDX, which the caller gives up.
-        .globl dos_enter_unreal
-dos_enter_unreal:
-        pushfl
-        cli
-        pushw %ds
-        pushw %es
-        pushw %fs
-        pushw %gs
-        movw %ss, %cx
-        lgdtl %cs:gdt_descriptor
-        movl %cr0, %eax
-        orb $1, %al
-        movl %eax, %cr0
-        jmp 1f                          # flush the prefetched real-mode code
-1:      movw $flat_data_selector, %dx
-        movw %dx, %ds
-        movw %dx, %es
-        movw %dx, %fs
-        movw %dx, %gs
-        movw %dx, %ss                   # no stack access until SS is back
-        andb $0xFE, %al
-        movl %eax, %cr0
-        jmp 2f
-2:      movw %cx, %ss
-        popw %gs
-        popw %fs
-        popw %es
-        popw %ds
-        popfl
-        retl
 
 # Interrupt 23h, console break: DOS calls it from a console call that found
 # a Ctrl-C or Ctrl-Break, with our stack and registers as they were at that
@@ -132,9 +69,10 @@ dos_critical_error_handler:
         movb $3, %al
         iret
 
-# The memory routines that g++ calls for block moves and fills. The string
-# instructions take the address-size prefix, so that they step ESI, EDI and
-# ECX instead of SI, DI and CX and reach beyond 64 KiB. ES = DS throughout.
+# The memory routines that g++ calls for block moves and fills in the
+# program's own segment. The string instructions take the address-size
+# prefix, so that they step ESI, EDI and ECX, which g++ loads with 32-bit
+# pointers and counts, instead of SI, DI and CX. ES = DS throughout.
 
 # void* memcpy(void* dest, const void* src, size_t n)
         .globl memcpy
@@ -185,26 +123,7 @@ memset:
         popl %edi
         retl
 
-        .section .rodata
-virtual8086_message:
-        .ascii "picshow: the CPU runs in virtual-8086 mode (a memory manager such as EMM386 "
-        .ascii "is loaded); picshow needs real mode.\r\n"
-virtual8086_message_end:
-
         .data
-
-# One descriptor besides the null one: data, read and write, base 0, limit
-# FFFFFh in 4 KiB units (4 GiB), 16-bit (B = 0, so that as SS it keeps the
-# stack on SP).
-        .set flat_data_selector, 8
-        .balign 8
-gdt:
-        .quad 0
-        .word 0xFFFF, 0x0000
-        .byte 0x00, 0x92, 0x8F, 0x00
-gdt_descriptor:
-        .word 15                        # limit: two descriptors
-        .long 0                         # linear base, set at start-up
 
         .globl dos_program_segment
         .globl dos_memory_top

@@ -32,9 +32,33 @@ uint8_t ReadBiosRows();
 uint8_t InPort(uint16_t port);
 void OutPort(uint16_t port, uint8_t value);
 
-// The mode-13h frame, 64000 bytes at A000:0000. The pointer stays valid for
-// the whole run; what the display shows is whatever is stored there.
-uint8_t* VideoFrame();
+// Memory outside the program's own variables: heap blocks and the frame.
+// A Block names the first byte of one such object of up to 65535 bytes; the
+// functions below reach its bytes by their offset from that first byte, and
+// every byte they touch must lie inside the object. On
+// the simulated PC a Block is a pointer; on DOS it is a segment, the object
+// starting at offset 0 of it, since one 16-bit offset reaches no further
+// than 64 KiB. Like a pointer, a Block is copied freely and owns nothing.
+struct Block;
+
+// The byte at offset in block.
+inline uint8_t ReadByte(Block block, size_t offset);
+
+// Stores value at offset in block.
+inline void WriteByte(Block block, size_t offset, uint8_t value);
+
+// Stores count copies of value from offset in block on.
+inline void FillBytes(Block block, size_t offset, uint8_t value, uint16_t count);
+
+// Copies count bytes from sourceOffset in source to destOffset in dest, in
+// ascending order: count / 2 two-byte units, then one byte when count is
+// odd. The two ranges must not overlap.
+inline void CopyBytes(Block dest, size_t destOffset, Block source, size_t sourceOffset,
+                      uint16_t count);
+
+// The mode-13h frame, 64000 bytes at A000:0000. What the display shows is
+// whatever is stored there.
+Block VideoFrame();
 
 // int 21h/0Bh: 00h when no character is waiting on standard input, FFh when
 // one is. Never waits and removes nothing, except a pending Ctrl-C or
@@ -51,8 +75,8 @@ uint8_t ConsoleReadRaw();
 // run-time error 203. A block is released with the size it was allocated
 // with. LargestFreeBlock is the size of the largest block that AllocateBlock
 // could still supply.
-void* AllocateBlock(uint32_t size);
-void ReleaseBlock(void* block, uint32_t size);
+Block AllocateBlock(uint32_t size);
+void ReleaseBlock(Block block, uint32_t size);
 uint32_t LargestFreeBlock();
 
 typedef uint16_t FileHandle;
@@ -68,6 +92,9 @@ uint16_t OpenFile(const char* name, FileHandle& handle);
 // ends the program with run-time error 100, one the system refuses with the
 // system's error code.
 void ReadFile(FileHandle handle, void* buffer, uint16_t count);
+
+// The same into block, from its first byte on.
+void ReadFile(FileHandle handle, Block block, uint16_t count);
 
 // The size of the open file in bytes; the read position does not move.
 // Fatal on a system error, like ReadFile.
@@ -85,3 +112,11 @@ void WriteOutput(const char* text, uint16_t length);
 [[noreturn]] void Halt(uint8_t exitCode);
 
 }  // namespace pc
+
+// The Block and its inline functions, for the memory of the machine built
+// for: the DOS program's segments, or the flat memory of the host.
+#ifdef PICSHOW_DOS
+#include "dos/block.h"
+#else
+#include "pc/flat_block.h"
+#endif

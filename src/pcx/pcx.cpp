@@ -73,48 +73,46 @@ LoadResult Fail(LoadResult result) {
 }
 
 // Writes n copies of value at pos, dropping whatever falls past the picture.
-inline void FillRun(uint8_t* out, uint32_t pos, uint8_t n, uint8_t value) {
+inline void FillRun(pc::Block image, uint32_t pos, uint8_t n, uint8_t value) {
   if (pos >= PictureSize) return;
   const uint32_t room = PictureSize - pos;
-  __builtin_memset(out + pos, value, n < room ? n : room);
+  pc::FillBytes(image, pos, value, n < room ? n : room);
 }
 
 }  // namespace
 
-void DecodePcxRows(const uint8_t* data, uint16_t size, uint16_t rowCount,
-                   uint16_t bytesPerLine, Picture& image) {
-  const uint8_t* in = data;
-  const uint8_t* const end = data + size;
-  uint8_t* const out = image.Pixels;
+void DecodePcxRows(pc::Block data, uint16_t size, uint16_t rowCount, uint16_t bytesPerLine,
+                   pc::Block image) {
+  size_t in = 0;
   // The output position may run past the picture: a run that carries a row
   // beyond bytesPerLine shifts every later row, and the bytes that would
   // land outside the picture are dropped.
   uint32_t pos = 0;
   uint16_t row = 0;
   do {
-    uint32_t rowBytes = 0;
+    // The row is complete once bytesPerLine bytes have been decoded, those
+    // dropped included, that is once pos reaches rowEnd.
+    const uint32_t rowEnd = pos + bytesPerLine;
     do {
-      if (in == end) return;
-      const uint8_t b = *in++;
+      if (in == size) return;
+      const uint8_t b = pc::ReadByte(data, in++);
       if ((b & RunFlags) == RunFlags) {
-        if (in == end) return;
+        if (in == size) return;
         const uint8_t n = b & ~RunFlags;
-        FillRun(out, pos, n, *in++);
+        FillRun(image, pos, n, pc::ReadByte(data, in++));
         pos += n;
-        rowBytes += n;
       } else {
-        if (pos < PictureSize) out[pos] = b;
+        if (pos < PictureSize) pc::WriteByte(image, pos, b);
         ++pos;
-        ++rowBytes;
       }
-    } while (rowBytes < bytesPerLine);
-    // rowBytes >= bytesPerLine, so this never goes below the row's start.
+    } while (pos < rowEnd);
+    // pos >= rowEnd, so this never goes below the row's start.
     pos = pos + ScreenWidth - bytesPerLine;
     ++row;
   } while (row < rowCount && pos < PictureSize);
 }
 
-LoadResult LoadPcx(const char* fileName, Picture& image, Palette& colors) {
+LoadResult LoadPcx(const char* fileName, pc::Block image, Palette& colors) {
   char name[MaxNameLength + 1];
   uint16_t length = 0;
   while (length < MaxNameLength && fileName[length] != 0) {
@@ -142,7 +140,7 @@ LoadResult LoadPcx(const char* fileName, Picture& image, Palette& colors) {
   if (fileSize < PcxFixedSize) return Fail(2);
 
   const uint16_t packedSize = static_cast<uint16_t>(fileSize - PcxFixedSize);
-  uint8_t* packed = static_cast<uint8_t*>(pc::AllocateBlock(packedSize));
+  const pc::Block packed = pc::AllocateBlock(packedSize);
   pc::ReadFile(File, packed, packedSize);
   DecodePcxRows(packed, packedSize, RowCount(Header), Header.BytesPerLine, image);
   pc::ReleaseBlock(packed, packedSize);

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "common/types.h"
+#include "pc/pc.h"
 
 const uint16_t PcxHeaderSize = 128;
 const uint16_t PcxFixedSize = 897;  // header + marker + palette
@@ -39,8 +40,9 @@ struct PcxHeader {
 // The result of the latest LoadPcx.
 extern LoadResult LastLoadResult;
 
-// Loads the file named by the first 79 characters of fileName. Returns, and
-// leaves in LastLoadResult:
+// Loads the file named by the first 79 characters of fileName into image, a
+// block of PictureSize bytes laid out as a Picture. Returns, and leaves in
+// LastLoadResult:
 //   0  image holds the decoded rows and colors the palette at 6-bit levels;
 //   1  the name is empty or the file cannot be opened for reading and
 //      writing; image and colors are untouched;
@@ -51,14 +53,15 @@ extern LoadResult LastLoadResult;
 //      the compressed data is over 64000 bytes; image and colors untouched.
 // A read or close that fails once the file is open ends the program with a
 // run-time error. The file is never written.
-LoadResult LoadPcx(const char* fileName, Picture& image, Palette& colors);
+LoadResult LoadPcx(const char* fileName, pc::Block image, Palette& colors);
 
 // The message for LastLoadResult, NUL-terminated.
 const char* LoadResultText();
 
-// Decodes run-length rows from data (size bytes) into image with a row
-// stride of 320: rowCount rows (at least one), each ending once
-// bytesPerLine bytes or more have been decoded. Never writes outside image
-// and never reads past data + size; decoding stops when either runs out.
-void DecodePcxRows(const uint8_t* data, uint16_t size, uint16_t rowCount,
-                   uint16_t bytesPerLine, Picture& image);
+// Decodes run-length rows from the first size bytes of data into image (a
+// block laid out as a Picture) with a row stride of 320: rowCount rows (at
+// least one), each ending once bytesPerLine bytes or more have been decoded.
+// Never writes outside the picture's PictureSize bytes and never reads past
+// the first size bytes of data; decoding stops when either runs out.
+void DecodePcxRows(pc::Block data, uint16_t size, uint16_t rowCount, uint16_t bytesPerLine,
+                   pc::Block image);

@@ -16,7 +16,8 @@ const char PictureFileName[] = "pics.d";
 const VideoModeWord Mode13h = 0x0013;
 const uint16_t MaxTextLength = 255;
 
-Picture* PictureBuffer;
+// A block of PictureSize bytes laid out as a Picture.
+pc::Block PictureBuffer;
 uint8_t GradientIndex;
 
 // Entry i: red i, green i/2, blue i/4, stored as full bytes. The DAC keeps
@@ -35,9 +36,7 @@ void BuildGradient() {
 // A heap block holds whatever the memory held before, on DOS often the
 // previous program's picture. The loader writes only the pixels that the
 // file covers, so the rest must be black (index 0) before it starts.
-void ClearPicture(Picture& picture) {
-  for (uint16_t i = 0; i < PictureSize; ++i) picture.Pixels[i] = 0;
-}
+void ClearPicture(pc::Block picture) { pc::FillBytes(picture, 0, 0, PictureSize); }
 
 // One line: the prefix, the message for the result, CR LF.
 void ReportLoadFailure() {
@@ -71,9 +70,9 @@ void RunProgram() {
   InitVideo();
   InitTextDisplay();
 
-  PictureBuffer = static_cast<Picture*>(pc::AllocateBlock(PictureSize));
-  ClearPicture(*PictureBuffer);
-  const LoadResult result = LoadPcx(PictureFileName, *PictureBuffer, ShowPalette);
+  PictureBuffer = pc::AllocateBlock(PictureSize);
+  ClearPicture(PictureBuffer);
+  const LoadResult result = LoadPcx(PictureFileName, PictureBuffer, ShowPalette);
   if (result != 0) {
     ReportLoadFailure();
     // A script must be able to tell a failed load from a show: the exit
@@ -83,9 +82,8 @@ void RunProgram() {
 
   SetVideoMode(Mode13h);
   BlackPalette();
-  PutBlock(0, 0, PictureBuffer->Pixels, ScreenWidth, ScreenHeight);
+  PutBlock(0, 0, PictureBuffer, ScreenWidth, ScreenHeight);
   pc::ReleaseBlock(PictureBuffer, PictureSize);
-  PictureBuffer = nullptr;
 
   RunPaletteShow();
 

@@ -4,6 +4,19 @@
 #include "pc/pc.h"
 #include "sim/machine.h"
 
+namespace {
+
+using sim::Machine;
+
+// A read of the run-time library; place is where the program called it.
+void ReadInto(pc::FileHandle handle, void* buffer, uint16_t count, const void* place) {
+  Machine& m = Machine::Current();
+  const uint16_t error = m.files().Read(handle, buffer, count);
+  if (error != 0) m.RunError(static_cast<uint8_t>(error), place);
+}
+
+}  // namespace
+
 namespace pc {
 
 using sim::Machine;
@@ -25,7 +38,7 @@ uint8_t InPort(uint16_t port) { return Machine::Current().vga().In(port); }
 
 void OutPort(uint16_t port, uint8_t value) { Machine::Current().vga().Out(port, value); }
 
-uint8_t* VideoFrame() { return Machine::Current().vga().frame(); }
+Block VideoFrame() { return Block{Machine::Current().vga().frame()}; }
 
 uint8_t ConsoleInputStatus() {
   Machine& m = Machine::Current();
@@ -55,14 +68,16 @@ uint8_t ConsoleReadRaw() {
   return ch;
 }
 
-void* AllocateBlock(uint32_t size) {
+Block AllocateBlock(uint32_t size) {
   Machine& m = Machine::Current();
   void* block = m.heap().Allocate(size);
   if (block == nullptr) m.RunError(203, __builtin_return_address(0));
-  return block;
+  return Block{static_cast<uint8_t*>(block)};
 }
 
-void ReleaseBlock(void* block, uint32_t size) { Machine::Current().heap().Release(block, size); }
+void ReleaseBlock(Block block, uint32_t size) {
+  Machine::Current().heap().Release(block.bytes, size);
+}
 
 uint32_t LargestFreeBlock() { return Machine::Current().heap().LargestFree(); }
 
@@ -71,9 +86,11 @@ uint16_t OpenFile(const char* name, FileHandle& handle) {
 }
 
 void ReadFile(FileHandle handle, void* buffer, uint16_t count) {
-  Machine& m = Machine::Current();
-  const uint16_t error = m.files().Read(handle, buffer, count);
-  if (error != 0) m.RunError(static_cast<uint8_t>(error), __builtin_return_address(0));
+  ReadInto(handle, buffer, count, __builtin_return_address(0));
+}
+
+void ReadFile(FileHandle handle, Block block, uint16_t count) {
+  ReadInto(handle, block.bytes, count, __builtin_return_address(0));
 }
 
 uint32_t FileSize(FileHandle handle) {

@@ -84,18 +84,14 @@ void WaitRetrace() {
   }
 }
 
-void PutBlock(uint16_t x, uint16_t y, const uint8_t* source, uint16_t width,
-              uint16_t height) {
-  uint8_t* dest = pc::VideoFrame() + static_cast<uint16_t>(y * ScreenWidth + x);
-  const uint16_t words = width / 2;
+void PutBlock(uint16_t x, uint16_t y, pc::Block source, uint16_t width, uint16_t height) {
+  const pc::Block frame = pc::VideoFrame();
+  uint16_t dest = static_cast<uint16_t>(y * ScreenWidth + x);
+  uint16_t from = 0;
   for (uint16_t row = 0; row < height; ++row) {
-    for (uint16_t w = 0; w < words; ++w) {
-      __builtin_memcpy(dest, source, 2);
-      dest += 2;
-      source += 2;
-    }
-    if (width & 1) *dest++ = *source++;
-    dest += ScreenWidth - width;
+    pc::CopyBytes(frame, dest, source, from, width);
+    dest += ScreenWidth;
+    from += width;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "common/types.h"
+#include "pc/pc.h"
 
 // The mode the user had when the program started, recorded by InitVideo.
 extern VideoModeWord SavedVideoMode;
@@ -30,11 +31,10 @@ void SetVideoMode(VideoModeWord mode);
 // next. No time-out.
 void WaitRetrace();
 
-// Copies Height rows of Width bytes, read contiguously from source, into the
-// frame with the top left byte at column x, row y. No clipping: x + width
-// must not exceed 320 nor y + height 200.
-void PutBlock(uint16_t x, uint16_t y, const uint8_t* source, uint16_t width,
-              uint16_t height);
+// Copies Height rows of Width bytes, read contiguously from the start of
+// source, into the frame with the top left byte at column x, row y. No
+// clipping: x + width must not exceed 320 nor y + height 200.
+void PutBlock(uint16_t x, uint16_t y, pc::Block source, uint16_t width, uint16_t height);
 
 // Writes all 256 DAC entries from p, bytes as they are; the DAC keeps their
 // low 6 bits. Does not wait for the retrace.

@@ -151,7 +151,7 @@ TEST(DosBoxRunError, FileShorterThanItsHeaderIsError100AtTheLoadersRead) {
   DosBox box;
   box.Put("pics.d", Padded(Header({}), 50));
   ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
-  ExpectRunError(box, 100, "_Z7LoadPcxPKcR7PictureR7Palette");
+  ExpectRunError(box, 100, "_Z7LoadPcxPKcN2pc5BlockER7Palette");
   EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
 }
 

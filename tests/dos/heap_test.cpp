@@ -1,61 +1,101 @@
-// The DOS run-time library's first-fit heap, on host memory.
+// The DOS run-time library's first-fit heap of paragraphs, on host memory:
+// the test stands in for conventional memory with an array and reaches the
+// heap's free-list entries in it as the machine layer does through a
+// segment register.
 #include "dos/heap.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
 #include <vector>
 
 namespace {
 
+// The segments from kFirst up to kEnd: 560 KiB, what DOS typically leaves
+// a small program, at an odd place as DOS would give it.
+constexpr uint16_t kFirst = 0x1A3B;
+constexpr uint16_t kEnd = kFirst + 560 * 64;
+constexpr uint32_t kParagraph = 16;
+
+std::vector<uint8_t> Memory(uint32_t{kEnd - kFirst} * kParagraph);
+
+uint8_t* At(uint16_t segment) {
+  if (segment < kFirst || segment >= kEnd) throw std::out_of_range("segment outside the heap");
+  return Memory.data() + static_cast<uint32_t>(segment - kFirst) * kParagraph;
+}
+
+}  // namespace
+
+namespace dos {
+
+FreeRange ReadFreeRange(uint16_t segment) {
+  FreeRange range;
+  std::memcpy(&range, At(segment), sizeof range);
+  return range;
+}
+
+void WriteFreeRange(uint16_t segment, FreeRange range) {
+  std::memcpy(At(segment), &range, sizeof range);
+}
+
+}  // namespace dos
+
+namespace {
+
+constexpr uint32_t kSize = uint32_t{kEnd - kFirst} * kParagraph;
+
 class HeapTest : public ::testing::Test {
  protected:
-  // 560 KiB, what DOS typically leaves a small program.
-  static constexpr uint32_t kSize = 560 * 1024;
-
   void SetUp() override {
-    memory_.resize(kSize + 64);
-    heap_.Init(memory_.data(), kSize);
+    std::fill(Memory.begin(), Memory.end(), 0xCC);
+    heap_.Init(kFirst, kEnd);
   }
 
-  uint8_t* At(void* block) { return static_cast<uint8_t*>(block); }
-
-  std::vector<uint8_t> memory_;
   dos::Heap heap_;
 };
 
 TEST_F(HeapTest, AWholeFreshHeapIsOneBlock) {
-  const uint32_t largest = heap_.LargestFree();
-  EXPECT_LE(largest, kSize);
-  EXPECT_GT(largest, kSize - 64);
-  void* all = heap_.Allocate(largest);
-  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(heap_.LargestFree(), kSize);
+  EXPECT_EQ(heap_.Allocate(kSize), kFirst);
   EXPECT_EQ(heap_.LargestFree(), 0u);
-  EXPECT_EQ(heap_.Allocate(1), nullptr);
-  heap_.Release(all, largest);
-  EXPECT_EQ(heap_.LargestFree(), largest);
+  EXPECT_EQ(heap_.Allocate(0), 0);
+  heap_.Release(kFirst, kSize);
+  EXPECT_EQ(heap_.LargestFree(), kSize);
 }
 
 // The program's own pattern: the picture buffer, the loader's block behind
 // it, the loader's block released, then the buffer.
 TEST_F(HeapTest, PictureBufferAndLoaderBlockComeBackWhole) {
-  const uint32_t before = heap_.LargestFree();
-  void* picture = heap_.Allocate(64000);
-  ASSERT_NE(picture, nullptr);
+  const uint16_t picture = heap_.Allocate(64000);
+  ASSERT_EQ(picture, kFirst);
   ASSERT_GE(heap_.LargestFree(), 64000u);
-  void* packed = heap_.Allocate(1234);
-  ASSERT_NE(packed, nullptr);
-  EXPECT_GE(At(packed), At(picture) + 64000);  // blocks do not overlap
+  const uint16_t packed = heap_.Allocate(1234);
+  EXPECT_EQ(packed, picture + 4000);  // 64000 bytes are 4000 paragraphs
   heap_.Release(packed, 1234);
   heap_.Release(picture, 64000);
-  EXPECT_EQ(heap_.LargestFree(), before);
+  EXPECT_EQ(heap_.LargestFree(), kSize);
+}
+
+// Sizes round up to whole paragraphs, so neighbours never share one.
+TEST_F(HeapTest, BlocksTakeWholeParagraphs) {
+  const uint32_t sizes[] = {1, 15, 16, 17, 0, 33};
+  const uint16_t paragraphs[] = {1, 1, 1, 2, 1, 3};
+  uint16_t expected = kFirst;
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    EXPECT_EQ(heap_.Allocate(sizes[i]), expected) << "size " << sizes[i];
+    expected = static_cast<uint16_t>(expected + paragraphs[i]);
+  }
+  EXPECT_EQ(heap_.LargestFree(), static_cast<uint32_t>(kEnd - expected) * kParagraph);
 }
 
 TEST_F(HeapTest, FirstFitReusesTheLowestHoleThatIsBigEnough) {
-  void* a = heap_.Allocate(1000);
-  void* b = heap_.Allocate(3000);
-  void* c = heap_.Allocate(1000);
-  void* d = heap_.Allocate(5000);
+  const uint16_t a = heap_.Allocate(1000);
+  const uint16_t b = heap_.Allocate(3000);
+  const uint16_t c = heap_.Allocate(1000);
+  const uint16_t d = heap_.Allocate(5000);
   ASSERT_TRUE(a && b && c && d);
   heap_.Release(b, 3000);
   heap_.Release(d, 5000);
@@ -67,50 +107,69 @@ TEST_F(HeapTest, FirstFitReusesTheLowestHoleThatIsBigEnough) {
 
 // Every order of release merges the neighbours back into one block.
 TEST_F(HeapTest, ReleaseInAnyOrderMergesNeighbours) {
-  const uint32_t before = heap_.LargestFree();
   const uint32_t sizes[4] = {100, 64000, 7, 64000};
   const int orders[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}, {2, 0, 3, 1}};
   for (const auto& order : orders) {
-    void* blocks[4];
+    uint16_t blocks[4];
     for (int i = 0; i < 4; ++i) blocks[i] = heap_.Allocate(sizes[i]);
     for (int i : order) heap_.Release(blocks[i], sizes[i]);
-    EXPECT_EQ(heap_.LargestFree(), before) << "order " << order[0] << order[1] << order[2]
-                                           << order[3];
+    EXPECT_EQ(heap_.LargestFree(), kSize) << "order " << order[0] << order[1] << order[2]
+                                          << order[3];
   }
 }
 
 TEST_F(HeapTest, LargestFreeIsExactlyWhatAllocateCanSupply) {
-  void* a = heap_.Allocate(kSize / 2);
-  ASSERT_NE(a, nullptr);
+  ASSERT_NE(heap_.Allocate(kSize / 2), 0);
   const uint32_t largest = heap_.LargestFree();
-  EXPECT_EQ(heap_.Allocate(largest + 1), nullptr);
-  EXPECT_NE(heap_.Allocate(largest), nullptr);
+  EXPECT_EQ(heap_.Allocate(largest + 1), 0);
+  EXPECT_NE(heap_.Allocate(largest), 0);
+}
+
+// The free list lives in the free memory only: whatever the heap does, the
+// bytes of a block in use stay as their owner wrote them.
+TEST_F(HeapTest, BookkeepingNeverTouchesABlockInUse) {
+  const uint32_t sizes[] = {64000, 20, 64000, 3, 500};
+  uint16_t blocks[std::size(sizes)];
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    blocks[i] = heap_.Allocate(sizes[i]);
+    ASSERT_NE(blocks[i], 0);
+    std::memset(At(blocks[i]), static_cast<int>(0x10 + i), sizes[i]);
+  }
+  heap_.Release(blocks[1], sizes[1]);
+  heap_.Release(blocks[3], sizes[3]);
+  const uint16_t again = heap_.Allocate(10);
+  EXPECT_EQ(again, blocks[1]);
+  std::memset(At(again), 0x77, 10);
+  for (size_t i : {size_t{0}, size_t{2}, size_t{4}}) {
+    const uint8_t* p = At(blocks[i]);
+    for (uint32_t n = 0; n < sizes[i]; ++n) {
+      ASSERT_EQ(p[n], 0x10 + i) << "block " << i << " byte " << n;
+    }
+  }
 }
 
 TEST_F(HeapTest, EmptyBlocksAreDistinct) {
-  void* a = heap_.Allocate(0);
-  void* b = heap_.Allocate(0);
+  const uint16_t a = heap_.Allocate(0);
+  const uint16_t b = heap_.Allocate(0);
   ASSERT_TRUE(a && b);
   EXPECT_NE(a, b);
   heap_.Release(a, 0);
   heap_.Release(b, 0);
+  EXPECT_EQ(heap_.LargestFree(), kSize);
 }
 
-TEST(HeapLimits, TooSmallOrMisalignedMemory) {
-  alignas(16) uint8_t memory[64];
+// No range can hold more than 65535 paragraphs; a heap of no segments, or
+// one at segment 0, holds nothing.
+TEST(HeapLimits, SizesAndRangesThatHoldNothing) {
   dos::Heap heap;
-  heap.Init(memory, 4);
+  heap.Init(kFirst, kEnd);
+  EXPECT_EQ(heap.Allocate(0xFFFFFFFFu), 0);
+  EXPECT_EQ(heap.Allocate(uint32_t{0x10000} * kParagraph), 0);
+  heap.Init(kFirst, kFirst);
   EXPECT_EQ(heap.LargestFree(), 0u);
-  EXPECT_EQ(heap.Allocate(1), nullptr);
-  // An odd start is rounded up; the block stays inside the memory given.
-  heap.Init(memory + 1, 63);
-  const uint32_t largest = heap.LargestFree();
-  EXPECT_GT(largest, 0u);
-  uint8_t* block = static_cast<uint8_t*>(heap.Allocate(largest));
-  ASSERT_NE(block, nullptr);
-  EXPECT_GE(block, memory + 1);
-  EXPECT_LE(block + largest, memory + 64);
-  EXPECT_EQ(heap.Allocate(0xFFFFFFFFu), nullptr);
+  EXPECT_EQ(heap.Allocate(0), 0);
+  heap.Init(0, 0x100);
+  EXPECT_EQ(heap.LargestFree(), 0u);
 }
 
 }  // namespace

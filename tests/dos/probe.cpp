@@ -22,7 +22,6 @@
 #include "show/show.h"
 
 extern "C" const uint8_t dos_psp[];
-extern "C" uint8_t __program_paragraphs[];
 
 // The hook of PROBE DEVICE. Every other call goes on to DOS's own handler.
 extern "C" uint16_t probe_dos_vector[2];  // offset, segment
@@ -164,6 +163,12 @@ char* Append(char* p, const char* text) {
   __builtin_unreachable();
 }
 
+// The frame, straight from its segment to standard output.
+void WriteFrame() {
+  dos::DosRegisters r{0x4000, 1, PictureSize, 0, pc::VideoFrame().segment};
+  dos::CallDos(r);
+}
+
 void ReportState() {
   char line[40];
   char* p = Append(line, "mode=");
@@ -188,7 +193,7 @@ void RunProgram() {
   } else if (Same(word, "ROWS") && NextWord(w, word, sizeof word)) {
     SetRows(Same(word, "43"));
   } else if (Same(word, "FRAME")) {
-    pc::WriteOutput(reinterpret_cast<const char*>(pc::VideoFrame()), PictureSize);
+    WriteFrame();
   } else if (Same(word, "DEVICE")) {
     StayAsDevice();
   } else if (Same(word, "TYPE")) {

@@ -49,7 +49,7 @@ Outcome Loader::Load(const std::string& name) const {
 
   Outcome out;
   out.exit_code = m.Run([&] {
-    out.result = LoadPcx(name.c_str(), guarded->image, colors);
+    out.result = LoadPcx(name.c_str(), pc::Block{guarded->image.Pixels}, colors);
     out.text = LoadResultText();
     out.files_open = m.files().open_files();
   });

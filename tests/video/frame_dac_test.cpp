@@ -31,7 +31,7 @@ TEST_P(PutBlockTest, CopiesTheBlockAndNothingElse) {
   std::vector<uint8_t> source(size_t{c.width} * c.height);
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7 + i / 251);
 
-  ASSERT_EQ(m.Run([&] { PutBlock(c.x, c.y, source.data(), c.width, c.height); }), 0);
+  ASSERT_EQ(m.Run([&] { PutBlock(c.x, c.y, pc::Block{source.data()}, c.width, c.height); }), 0);
 
   for (size_t at = 0; at < sim::kFrameBytes; ++at) {
     const size_t row = at / 320, column = at % 320;
