@@ -12,7 +12,7 @@ set -eu
 elf=$1
 mnemonics='lgdt|lidt|lldt|ltr|lmsw|smsw|sgdt|sidt|sldt|str|clts|hlt|invd|wbinvd|invlpg|rdmsr|wrmsr|lar|lsl|verr|verw|arpl|loadall'
 bad=$(objdump -d --no-show-raw-insn -m i8086 "$elf" |
-  grep -E "^ *[0-9a-f]+:[[:space:]]+(($mnemonics)[wl]?([[:space:]]|$)|.*%[cdt]r[0-9])" || true)
+  grep -E "^ *[0-9a-f]+:[[:space:]]+(($mnemonics)[wl]?([[:space:]]|$)|.*%(cr|dr|db|tr)[0-9])" || true)
 if [ -n "$bad" ]; then
   echo "$elf: privileged or protected-mode instruction found:" >&2
   echo "$bad" >&2
