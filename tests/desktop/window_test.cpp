@@ -172,11 +172,11 @@ class Window : public ::testing::Test {
   }
 
   // Where the window is on the screen and its size, as the X server has it.
-  Area Geometry(unsigned long window) {
+  Area Geometry(unsigned long window, const std::string& display = "") {
     std::string text;
     Area a{-1, -1, -1, -1};
-    EXPECT_EQ(RunTool({"xdotool", "getwindowgeometry", std::to_string(window)}, x_->display(), 10,
-                      &text),
+    EXPECT_EQ(RunTool({"xdotool", "getwindowgeometry", std::to_string(window)},
+                      display.empty() ? x_->display() : display, 10, &text),
               0);
     const size_t at = text.find("Position: ");
     const size_t size_at = text.find("Geometry: ");
@@ -189,25 +189,26 @@ class Window : public ::testing::Test {
 
   // The geometry once it is want, or the last one seen after some seconds:
   // the program's own moves and resizes take the X server a moment.
-  Area GeometryOnceItIs(unsigned long window, const Area& want) {
+  Area GeometryOnceItIs(unsigned long window, const Area& want, const std::string& display = "") {
     const auto deadline = Clock::now() + 5s;
-    Area a = Geometry(window);
+    Area a = Geometry(window, display);
     while (!(a == want) && Clock::now() < deadline) {
       std::this_thread::sleep_for(50ms);
-      a = Geometry(window);
+      a = Geometry(window, display);
     }
     return a;
   }
 
-  void Focus(unsigned long window) {
+  void Focus(unsigned long window, const std::string& display = "") {
     ASSERT_EQ(RunTool({"xdotool", "windowfocus", "--sync", std::to_string(window)},
-                      x_->display(), 10),
+                      display.empty() ? x_->display() : display, 10),
               0);
   }
 
-  void Key(unsigned long window, const std::string& key) {
-    Focus(window);
-    ASSERT_EQ(RunTool({"xdotool", "key", key}, x_->display(), 10), 0) << key;
+  void Key(unsigned long window, const std::string& key, const std::string& display = "") {
+    Focus(window, display);
+    ASSERT_EQ(RunTool({"xdotool", "key", key}, display.empty() ? x_->display() : display, 10), 0)
+        << key;
   }
 
   // Waits for the end and checks the exit code and that nothing was said.
@@ -427,7 +428,9 @@ TEST_P(Presenting, FullscreenCoversTheScreenWithThePictureCentredUntilAltEnter) 
   EXPECT_EQ(GeometryOnceItIs(window, kFirstWindow), kFirstWindow);
   ASSERT_TRUE(CyclingRotation(window, &shot));
   EXPECT_EQ(shot.width, kFirstWindow.w);
-  EXPECT_TRUE(program_->running()) << "Alt+Enter reached the program";
+  // A key that reached the program would have ended the show by now: the
+  // fade-out takes 0.9 s.
+  EXPECT_FALSE(program_->Wait(1.5)) << "Alt+Enter reached the program";
   Key(window, "space");
   ExpectEnd(0);
 }
@@ -460,8 +463,52 @@ TEST_F(Window, AltEnterSwitchesEitherWayAndGivesBackTheWindowsSizeAndPlace) {
   ASSERT_TRUE(CyclingRotation(window, &shot));
   EXPECT_EQ(shot.width, moved.w);
   EXPECT_TRUE(BarsAreBlack(shot));
-  EXPECT_TRUE(program_->running()) << "Alt+Enter reached the program";
+  // A key that reached the program would have ended the show by now: the
+  // fade-out takes 0.9 s.
+  EXPECT_FALSE(program_->Wait(1.5)) << "Alt+Enter reached the program";
   Key(window, "space");
+  ExpectEnd(0);
+}
+
+// Under a window manager that follows the desktop conventions, as on a
+// user's desktop: the program asks it for the whole screen and back, and
+// the window manager puts the window where it was.
+TEST_F(Window, FullscreenUnderAWindowManagerAndBack) {
+  Xvfb own;
+  ASSERT_TRUE(own.ok()) << own.error();
+  Child manager({"openbox"}, dir_.path(), {{"DISPLAY", own.display()}}, dir_.File("wm-out.txt"),
+                dir_.File("wm-err.txt"));
+  // The window manager is there once it keeps its check window on the root.
+  const auto deadline = Clock::now() + 10s;
+  std::string root;
+  while (root.find("window id") == std::string::npos && Clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, own.display(), 10, &root);
+  }
+  ASSERT_NE(root.find("window id"), std::string::npos) << ReadText(dir_.File("wm-err.txt"));
+
+  Start({}, {}, own.display());
+  const unsigned long window = WaitForWindow(own.display());
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(CyclingRotation(window, nullptr, own.display()));
+  const Area placed = Geometry(window, own.display());
+  EXPECT_EQ(placed.w, kFirstWindow.w);
+  EXPECT_EQ(placed.h, kFirstWindow.h);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Key(window, "alt+Return", own.display());
+    EXPECT_EQ(GeometryOnceItIs(window, kScreen, own.display()), kScreen);
+    Shot shot;
+    ASSERT_TRUE(CyclingRotation(window, &shot, own.display()));
+    EXPECT_EQ(shot.width, kScreen.w);
+    EXPECT_TRUE(BarsAreBlack(shot));
+    Key(window, "alt+Return", own.display());
+    EXPECT_EQ(GeometryOnceItIs(window, placed, own.display()), placed);
+  }
+  // A key that reached the program would have ended the show by now: the
+  // fade-out takes 0.9 s.
+  EXPECT_FALSE(program_->Wait(1.5)) << "Alt+Enter reached the program";
+  Key(window, "space", own.display());
   ExpectEnd(0);
 }
 
