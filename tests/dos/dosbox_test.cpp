@@ -1,7 +1,10 @@
 // PICSHOW.COM in Debian's dosbox, a PC emulator with its own BIOS, VGA and
 // DOS: batch runs without a window for the load failures, the run-time
 // errors and the shows ended by keys typed ahead, and runs in a window under
-// Xvfb where the emulator's screen capture shows the colour cycling.
+// Xvfb where the emulator's screen capture shows the colour cycling. Each
+// runs in real mode and under the V86 monitor (Mode), where it must end
+// the same way; CHILD.COM shows that the monitor runs its program in
+// virtual-8086 mode and catches what a memory manager would.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,9 +12,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "fixture/pcx_writer.h"
 #include "harness.h"
@@ -19,9 +24,14 @@
 #include "support/reports.h"
 #include "support/xvfb.h"
 
+namespace dostest {
+void PrintTo(Mode mode, std::ostream* os) { *os << ModeName(mode); }
+}  // namespace dostest
+
 namespace {
 
 using dostest::DosBox;
+using dostest::Mode;
 using std::chrono::seconds;
 
 const seconds kRunLimit{90};
@@ -32,23 +42,23 @@ std::vector<uint8_t> ShowPicture() {
   return fixture::PicturePcx(ShowPixels(), fixture::GreyPalette());
 }
 
+const auto kModes = ::testing::Values(Mode::kReal, Mode::kV86);
+
+// Test names: the mode, then the case ("V86_Missing"); ctest's labels go by
+// the mode.
+std::string ModeTestName(const ::testing::TestParamInfo<Mode>& info) {
+  return dostest::ModeName(info.param);
+}
+template <typename Case>
+std::string CaseTestName(const ::testing::TestParamInfo<std::tuple<Mode, Case>>& info) {
+  return std::string(dostest::ModeName(std::get<0>(info.param))) + "_" +
+         std::get<1>(info.param).name;
+}
+
 // Address and size of a function of the linked program, from its symbols.
 std::pair<uint32_t, uint32_t> FunctionRange(const std::string& symbol) {
-  const auto nm = dostest::Capture({"nm", "-S", dostest::DosProgram("PICSHOW.ELF")}, {},
-                                   std::chrono::seconds(20));
-  if (!nm) return {0, 0};
-  std::istringstream in(*nm);
-  std::string line;
-  while (std::getline(in, line)) {
-    unsigned address = 0, size = 0;
-    char type = 0;
-    char name[256] = {};
-    if (std::sscanf(line.c_str(), "%x %x %c %255s", &address, &size, &type, name) == 4 &&
-        symbol == name) {
-      return {address, size};
-    }
-  }
-  return {0, 0};
+  return dostest::Symbol(dostest::DosProgram("PICSHOW.ELF"), symbol)
+      .value_or(std::pair<uint32_t, uint32_t>{0, 0});
 }
 
 // The report must be the shared report text for code, and its place must
@@ -71,8 +81,7 @@ void ExpectRunError(const DosBox& box, uint8_t code, const std::string& function
 struct LoadFailureCase {
   const char* name;
   std::optional<std::vector<uint8_t>> picture;  // nullopt: no pics.d at all
-  const char* setup;                            // a batch line before the run, or ""
-  const char* program;
+  int reserve_kib;                              // DOS memory taken away before, or 0
   LoadResult result;
 };
 
@@ -93,49 +102,49 @@ std::vector<LoadFailureCase> LoadFailureCases() {
   tall.ymax = 204;
   const auto rows = fixture::EncodeRows(ShowPixels(), ScreenWidth);
   return {
-      {"Missing", std::nullopt, "", "PICSHOW > OUT.TXT", 1},
-      {"ShorterThanItsFixedParts", Padded(Header({}), 500), "", "PICSHOW > OUT.TXT", 2},
-      {"ForeignHeader", fixture::BuildPcx(foreign, rows, fixture::GreyPalette()), "",
-       "PICSHOW > OUT.TXT", 2},
-      {"NoPaletteMarker", fixture::BuildPcx({}, rows, fixture::GreyPalette(), 0), "",
-       "PICSHOW > OUT.TXT", 2},
-      {"OverPictureSize", fixture::BuildPcx(tall, rows, fixture::GreyPalette()), "",
-       "PICSHOW > OUT.TXT", 3},
+      {"Missing", std::nullopt, 0, 1},
+      {"ShorterThanItsFixedParts", Padded(Header({}), 500), 0, 2},
+      {"ForeignHeader", fixture::BuildPcx(foreign, rows, fixture::GreyPalette()), 0, 2},
+      {"NoPaletteMarker", fixture::BuildPcx({}, rows, fixture::GreyPalette(), 0), 0, 2},
+      {"OverPictureSize", fixture::BuildPcx(tall, rows, fixture::GreyPalette()), 0, 3},
       {"OverCompressedSize",
-       fixture::BuildPcx({}, std::vector<uint8_t>(64001, 7), fixture::GreyPalette()), "",
-       "PICSHOW > OUT.TXT", 3},
+       fixture::BuildPcx({}, std::vector<uint8_t>(64001, 7), fixture::GreyPalette()), 0, 3},
       // Room for the picture buffer, but not for the loader's block too:
       // LOADFIX keeps 520 KiB of dosbox's 632 KiB.
-      {"NoRoomForTheLoader", ShowPicture(), "LOADFIX -520", "PICSHOW > OUT.TXT", 3},
+      {"NoRoomForTheLoader", ShowPicture(), 520, 3},
   };
 }
 
 void PrintTo(const LoadFailureCase& c, std::ostream* os) { *os << c.name; }
 
-class LoadFailure : public ::testing::TestWithParam<LoadFailureCase> {};
+class LoadFailure : public ::testing::TestWithParam<std::tuple<Mode, LoadFailureCase>> {};
 
 TEST_P(LoadFailure, WritesTheLineAndEndsWithTheLoadResult) {
-  const LoadFailureCase& c = GetParam();
-  DosBox box;
+  const auto& [mode, c] = GetParam();
+  DosBox box(mode);
   if (c.picture) box.Put("pics.d", *c.picture);
-  if (*c.setup != 0) box.Setup(c.setup);
-  box.Program(c.program);
+  if (c.reserve_kib != 0) {
+    ASSERT_TRUE(box.Reserve(c.reserve_kib));
+  }
   ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
   EXPECT_EQ(box.Output(), support::LoadFailureLine(c.result));
   EXPECT_EQ(box.ExitCode(), c.result);
   EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
 }
 
-INSTANTIATE_TEST_SUITE_P(DosBox, LoadFailure, ::testing::ValuesIn(LoadFailureCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DosBox, LoadFailure,
+                         ::testing::Combine(kModes, ::testing::ValuesIn(LoadFailureCases())),
+                         CaseTestName<LoadFailureCase>);
 
 // A pics.d that DOS reports as a character device (IOCTL 4400h, bit 7):
 // the program closes it again and gives load result 1, as for any name that
 // is not a file. dosbox gives no device that name, so PROBE DEVICE makes
 // DOS's answer say so for every file a program opens; the key typed ahead
 // would end the show, should the program take the file for a picture.
-TEST(DosBoxDevice, PicsDReportedAsACharacterDeviceCannotBeOpened) {
-  DosBox box;
+class DosBoxDevice : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(DosBoxDevice, PicsDReportedAsACharacterDeviceCannotBeOpened) {
+  DosBox box(GetParam());
   box.Put("pics.d", ShowPicture());
   box.Setup("PROBE TYPE 3920");
   box.Setup("PROBE DEVICE");
@@ -145,20 +154,24 @@ TEST(DosBoxDevice, PicsDReportedAsACharacterDeviceCannotBeOpened) {
   EXPECT_EQ(box.State(), "mode=03 rows=24 keys=1") << "the picture was never shown";
 }
 
+INSTANTIATE_TEST_SUITE_P(DosBox, DosBoxDevice, kModes, ModeTestName);
+
 // --- Run-time errors.
 
-TEST(DosBoxRunError, FileShorterThanItsHeaderIsError100AtTheLoadersRead) {
-  DosBox box;
+class DosBoxRunError : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(DosBoxRunError, FileShorterThanItsHeaderIsError100AtTheLoadersRead) {
+  DosBox box(GetParam());
   box.Put("pics.d", Padded(Header({}), 50));
   ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
   ExpectRunError(box, 100, "_Z7LoadPcxPKcN2pc5BlockER7Palette");
   EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
 }
 
-TEST(DosBoxRunError, NoRoomForThePictureBufferIsError203) {
-  DosBox box;
+TEST_P(DosBoxRunError, NoRoomForThePictureBufferIsError203) {
+  DosBox box(GetParam());
   box.Put("pics.d", ShowPicture());
-  box.Setup("LOADFIX -580");  // leaves 52 KiB
+  ASSERT_TRUE(box.Reserve(580));  // leaves 52 KiB
   ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
   ExpectRunError(box, 203, "_Z10RunProgramv");
   EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
@@ -166,15 +179,17 @@ TEST(DosBoxRunError, NoRoomForThePictureBufferIsError203) {
 
 // Less memory than the program, its static storage and its stack: the
 // start-up reports it before it takes anything over.
-TEST(DosBoxRunError, NoRoomForTheProgramItselfIsError203AtTheStartUp) {
-  DosBox box;
+TEST_P(DosBoxRunError, NoRoomForTheProgramItselfIsError203AtTheStartUp) {
+  DosBox box(GetParam());
   box.Put("pics.d", ShowPicture());
-  box.Setup("LOADFIX -615");  // leaves 16 KiB
-  box.Cleanup("LOADFIX -f");  // room for PROBE again
+  ASSERT_TRUE(box.Reserve(615));  // leaves 16 KiB
+  box.Cleanup("LOADFIX -f");      // room for PROBE again
   ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
   ExpectRunError(box, 203, "_start");
   EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
 }
+
+INSTANTIATE_TEST_SUITE_P(DosBox, DosBoxRunError, kModes, ModeTestName);
 
 // --- Whole shows, ended by keys typed ahead into the BIOS keyboard buffer
 // (PROBE TYPE: scan code and character of each key).
@@ -203,11 +218,11 @@ std::vector<ShowCase> ShowCases() {
 
 void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
 
-class Show : public ::testing::TestWithParam<ShowCase> {};
+class Show : public ::testing::TestWithParam<std::tuple<Mode, ShowCase>> {};
 
 TEST_P(Show, EndsAsTheKeysSay) {
-  const ShowCase& c = GetParam();
-  DosBox box;
+  const auto& [mode, c] = GetParam();
+  DosBox box(mode);
   box.Put("pics.d", ShowPicture());
   for (const auto& line : c.setup) box.Setup(line);
   ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
@@ -216,8 +231,8 @@ TEST_P(Show, EndsAsTheKeysSay) {
   EXPECT_EQ(box.State(), c.state);
 }
 
-INSTANTIATE_TEST_SUITE_P(DosBox, Show, ::testing::ValuesIn(ShowCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DosBox, Show, ::testing::Combine(kModes, ::testing::ValuesIn(ShowCases())),
+                         CaseTestName<ShowCase>);
 
 // --- The picture buffer after another program's picture.
 
@@ -225,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(DosBox, Show, ::testing::ValuesIn(ShowCases()),
 // program. The second picture covers 100 x 50 pixels only; a Ctrl-C ends
 // that show in mode 13h, and PROBE FRAME takes the frame: every pixel the
 // picture does not cover is 0, none is left from the first picture.
-TEST(DosBoxPictureBuffer, PixelsThePictureDoesNotCoverAreZeroAfterAnotherShow) {
+class DosBoxPictureBuffer : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(DosBoxPictureBuffer, PixelsThePictureDoesNotCoverAreZeroAfterAnotherShow) {
   constexpr int kWidth = 100;
   constexpr int kHeight = 50;
   std::vector<uint8_t> small(kWidth * kHeight);
@@ -234,12 +251,12 @@ TEST(DosBoxPictureBuffer, PixelsThePictureDoesNotCoverAreZeroAfterAnotherShow) {
   h.xmax = kWidth - 1;
   h.ymax = kHeight - 1;
   h.bytes_per_line = kWidth;
-  DosBox box;
+  DosBox box(GetParam());
   box.Put("pics.d", ShowPicture());
   box.Put("SMALL.PCX", fixture::BuildPcx(h, fixture::EncodeRows(small, kWidth),
                                          fixture::GreyPalette()));
   box.Setup("PROBE TYPE 3920");
-  box.Setup("PICSHOW > FIRST.TXT");
+  box.Setup(box.Line("PICSHOW > FIRST.TXT"));
   box.Setup("DEL PICS.D");
   box.Setup("REN SMALL.PCX PICS.D");
   box.Setup("PROBE TYPE 2E03");
@@ -247,6 +264,7 @@ TEST(DosBoxPictureBuffer, PixelsThePictureDoesNotCoverAreZeroAfterAnotherShow) {
   ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
   EXPECT_EQ(dostest::ReadText(box.dir().File("FIRST.TXT")).value_or("?"), "")
       << "the first show did not run";
+  EXPECT_EQ(box.Output(), "");
   EXPECT_EQ(box.ExitCode(), 255);
   EXPECT_EQ(box.State(), "mode=13 rows=24 keys=0");
 
@@ -266,6 +284,8 @@ TEST(DosBoxPictureBuffer, PixelsThePictureDoesNotCoverAreZeroAfterAnotherShow) {
   EXPECT_EQ(wrong, 0u) << "pixels of the picture that differ from it";
   EXPECT_EQ(stale, 0u) << "uncovered pixels that are not 0";
 }
+
+INSTANTIATE_TEST_SUITE_P(DosBox, DosBoxPictureBuffer, kModes, ModeTestName);
 
 // --- In a window: the screen capture during the colour cycling.
 
@@ -374,10 +394,10 @@ std::optional<Rotation> CaptureRotation(Window& window, const DosBox& box) {
   return std::nullopt;
 }
 
-void RunInWindow(const std::string& endKeys, int exitCode, const std::string& state) {
+void RunInWindow(Mode mode, const std::string& endKeys, int exitCode, const std::string& state) {
   support::Xvfb x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-  DosBox box;
+  DosBox box(mode);
   box.Put("pics.d", ShowPicture());
   ASSERT_TRUE(box.Start(x.display()));
   Window window(x.display());
@@ -387,16 +407,128 @@ void RunInWindow(const std::string& endKeys, int exitCode, const std::string& st
   std::printf("capture: rotation %d, levels widened as %s\n", rotation->n, rotation->widening);
   ASSERT_TRUE(window.Press(endKeys));
   ASSERT_TRUE(box.Finish(kRunLimit)) << box.Log();
+  EXPECT_EQ(box.Output(), "");
   EXPECT_EQ(box.ExitCode(), exitCode);
   EXPECT_EQ(box.State(), state);
 }
 
-TEST(DosBoxWindow, CaptureShowsTheRotatedGradientAndAKeyEndsTheShow) {
-  RunInWindow("space", 0, "mode=03 rows=24 keys=0");
+class DosBoxWindow : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(DosBoxWindow, CaptureShowsTheRotatedGradientAndAKeyEndsTheShow) {
+  RunInWindow(GetParam(), "space", 0, "mode=03 rows=24 keys=0");
 }
 
-TEST(DosBoxWindow, CtrlCEndsWith255AndLeavesMode13h) {
-  RunInWindow("ctrl+c", 255, "mode=13 rows=24 keys=0");
+TEST_P(DosBoxWindow, CtrlCEndsWith255AndLeavesMode13h) {
+  RunInWindow(GetParam(), "ctrl+c", 255, "mode=13 rows=24 keys=0");
 }
+
+INSTANTIATE_TEST_SUITE_P(DosBox, DosBoxWindow, kModes, ModeTestName);
+
+// --- The V86 monitor itself, with its small program CHILD.COM. PROBE
+// STATE runs after it in real mode: DOS and the PC must be whole again.
+
+struct ChildCase {
+  const char* name;
+  const char* command;
+  int exitCode;
+  const char* output;     // in real mode
+  const char* v86Output;  // under the monitor, when it differs
+};
+
+std::vector<ChildCase> ChildCases() {
+  return {
+      {"ExitCode", "CHILD.COM EXIT 42", 42, "", nullptr},
+      {"HighestExitCode", "CHILD EXIT 255", 255, "", nullptr},
+      {"Mode", "CHILD MODE", 0, "real\r\n", "v86\r\n"},
+      // The CPU's divide error, to the program's own handler of vector 0.
+      {"DivideError", "CHILD DIVIDE", 0, "divide error\r\n", nullptr},
+      // HLT until the timer's IRQ has moved the BIOS clock on.
+      {"HltAndTimerInterrupts", "CHILD WAIT", 0, "", nullptr},
+  };
+}
+
+void PrintTo(const ChildCase& c, std::ostream* os) { *os << c.name; }
+
+class Child : public ::testing::TestWithParam<std::tuple<Mode, ChildCase>> {};
+
+TEST_P(Child, EndsTheSameWay) {
+  const auto& [mode, c] = GetParam();
+  DosBox box(mode);
+  box.Program(box.Line(std::string(c.command) + " > OUT.TXT"));
+  ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
+  EXPECT_EQ(box.Output(), mode == Mode::kV86 && c.v86Output ? c.v86Output : c.output);
+  EXPECT_EQ(box.ExitCode(), c.exitCode);
+  EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
+}
+
+INSTANTIATE_TEST_SUITE_P(DosBox, Child, ::testing::Combine(kModes, ::testing::ValuesIn(ChildCases())),
+                         CaseTestName<ChildCase>);
+
+// A privileged instruction ends the program with the one fault line, at the
+// instruction's own offset, and exit code 240.
+struct FaultCase {
+  const char* name;  // CHILD's command
+  const char* label;  // the instruction's label in CHILD.ELF
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class MonitorFault : public ::testing::TestWithParam<std::tuple<Mode, FaultCase>> {};
+
+TEST_P(MonitorFault, PrivilegedInstructionIsAGeneralProtectionFault) {
+  const auto& [mode, c] = GetParam();
+  const auto symbol = dostest::Symbol(dostest::DosProgram("CHILD.ELF"), c.label);
+  ASSERT_TRUE(symbol.has_value()) << c.label;
+  DosBox box(mode);
+  box.Program(box.Line(std::string("CHILD ") + c.name + " > OUT.TXT"));
+  ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
+  const std::string output = box.Output();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(output, m, std::regex("v86: #GP at [0-9A-F]{4}:([0-9A-F]{4})\r\n")))
+      << "output: " << output;
+  EXPECT_EQ(std::stoul(m[1].str(), nullptr, 16), symbol->first);
+  EXPECT_EQ(box.ExitCode(), 240);
+  EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
+}
+
+INSTANTIATE_TEST_SUITE_P(DosBox, MonitorFault,
+                         ::testing::Combine(::testing::Values(Mode::kV86),
+                                            ::testing::Values(FaultCase{"LGDT", "child_lgdt"},
+                                                              FaultCase{"LMSW", "child_lmsw"},
+                                                              FaultCase{"CR3", "child_cr3"})),
+                         CaseTestName<FaultCase>);
+
+// What the monitor says when it cannot start a program, with exit code 241.
+struct RefusalCase {
+  const char* name;
+  const char* program;
+  const char* output;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class MonitorRefusal : public ::testing::TestWithParam<std::tuple<Mode, RefusalCase>> {};
+
+TEST_P(MonitorRefusal, SaysWhyAndEndsWith241) {
+  const auto& [mode, c] = GetParam();
+  DosBox box(mode);
+  box.Program(box.Line(std::string(c.program) + " > OUT.TXT"));
+  ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
+  EXPECT_EQ(box.Output(), c.output);
+  EXPECT_EQ(box.ExitCode(), 241);
+  EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DosBox, MonitorRefusal,
+    ::testing::Combine(
+        ::testing::Values(Mode::kV86),
+        ::testing::Values(
+            RefusalCase{"NoProgram", "", "usage: V86 PROGRAM [ARGUMENTS]\r\n"},
+            RefusalCase{"MissingProgram", "NOSUCH", "v86: cannot run NOSUCH (DOS error 2)\r\n"},
+            // A monitor under the monitor finds the CPU in virtual-8086 mode.
+            RefusalCase{"UnderItself", "V86 CHILD MODE",
+                        "v86: the CPU runs in protected or virtual-8086 mode already\r\n"})),
+    CaseTestName<RefusalCase>);
 
 }  // namespace

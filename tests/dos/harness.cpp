@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,10 +62,51 @@ std::string DosProgram(const std::string& name) {
   return std::string(PICSHOW_DOS_DIR) + "/" + name;
 }
 
-DosBox::DosBox() {
-  std::filesystem::copy_file(DosProgram("PICSHOW.COM"), dir_.File("PICSHOW.COM"));
-  std::filesystem::copy_file(DosProgram("PROBE.COM"), dir_.File("PROBE.COM"));
+std::optional<std::pair<uint32_t, uint32_t>> Symbol(const std::string& elf,
+                                                   const std::string& name) {
+  const auto nm = Capture({"nm", "-S", elf}, {}, std::chrono::seconds(20));
+  if (!nm) return std::nullopt;
+  std::istringstream in(*nm);
+  std::string line;
+  while (std::getline(in, line)) {
+    // "address size type name", or "address type name" for a symbol
+    // without a size.
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    if (f.size() < 3 || f.size() > 4 || f.back() != name) continue;
+    const uint32_t address = static_cast<uint32_t>(std::stoul(f[0], nullptr, 16));
+    const uint32_t size = f.size() == 4 ? static_cast<uint32_t>(std::stoul(f[1], nullptr, 16)) : 0;
+    return std::pair<uint32_t, uint32_t>{address, size};
+  }
+  return std::nullopt;
+}
+
+const char* ModeName(Mode mode) { return mode == Mode::kV86 ? "V86" : "Real"; }
+
+DosBox::DosBox(Mode mode) : mode_(mode), program_(Line("PICSHOW > OUT.TXT")) {
+  for (const char* name : {"PICSHOW.COM", "PROBE.COM", "V86.COM", "CHILD.COM"}) {
+    std::filesystem::copy_file(DosProgram(name), dir_.File(name));
+  }
   std::filesystem::create_directory(CaptureDir());
+}
+
+std::string DosBox::Line(const std::string& command) const {
+  return mode_ == Mode::kV86 ? "V86 " + command : command;
+}
+
+bool DosBox::Reserve(int kib) {
+  if (mode_ == Mode::kV86) {
+    // The monitor keeps its image, static storage and stack (the linker
+    // script's paragraph count), behind a memory control block of DOS's,
+    // and DOS gives it a copy of the environment, well under 256 bytes
+    // with its own block in these runs: to within a KiB.
+    const auto paragraphs = Symbol(DosProgram("V86.ELF"), "__program_paragraphs");
+    if (!paragraphs) return false;
+    kib -= static_cast<int>(std::lround((paragraphs->first * 16.0 + 256) / 1024));
+  }
+  Setup("LOADFIX -" + std::to_string(kib));
+  return true;
 }
 
 void DosBox::Put(const std::string& name, const std::vector<uint8_t>& bytes) {
