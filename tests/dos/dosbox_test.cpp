@@ -429,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(DosBox, DosBoxWindow, kModes, ModeTestName);
 
 struct ChildCase {
   const char* name;
-  const char* command;
+  const char* command;    // the program line, "> OUT.TXT" aside
   int exitCode;
   const char* output;     // in real mode
   const char* v86Output;  // under the monitor, when it differs
@@ -451,7 +451,7 @@ void PrintTo(const ChildCase& c, std::ostream* os) { *os << c.name; }
 
 class Child : public ::testing::TestWithParam<std::tuple<Mode, ChildCase>> {};
 
-TEST_P(Child, EndsTheSameWay) {
+TEST_P(Child, EndsWithItsCodeAndOutput) {
   const auto& [mode, c] = GetParam();
   DosBox box(mode);
   box.Program(box.Line(std::string(c.command) + " > OUT.TXT"));
@@ -499,36 +499,19 @@ INSTANTIATE_TEST_SUITE_P(DosBox, MonitorFault,
                          CaseTestName<FaultCase>);
 
 // What the monitor says when it cannot start a program, with exit code 241.
-struct RefusalCase {
-  const char* name;
-  const char* program;
-  const char* output;
-};
-
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
-
-class MonitorRefusal : public ::testing::TestWithParam<std::tuple<Mode, RefusalCase>> {};
-
-TEST_P(MonitorRefusal, SaysWhyAndEndsWith241) {
-  const auto& [mode, c] = GetParam();
-  DosBox box(mode);
-  box.Program(box.Line(std::string(c.program) + " > OUT.TXT"));
-  ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
-  EXPECT_EQ(box.Output(), c.output);
-  EXPECT_EQ(box.ExitCode(), 241);
-  EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
+std::vector<ChildCase> RefusalCases() {
+  return {
+      {"NoProgram", "", 241, "usage: V86 PROGRAM [ARGUMENTS]\r\n", nullptr},
+      {"MissingProgram", "NOSUCH", 241, "v86: cannot run NOSUCH (DOS error 2)\r\n", nullptr},
+      // A monitor under the monitor finds the CPU in virtual-8086 mode.
+      {"UnderItself", "V86 CHILD MODE", 241,
+       "v86: the CPU runs in protected or virtual-8086 mode already\r\n", nullptr},
+  };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DosBox, MonitorRefusal,
-    ::testing::Combine(
-        ::testing::Values(Mode::kV86),
-        ::testing::Values(
-            RefusalCase{"NoProgram", "", "usage: V86 PROGRAM [ARGUMENTS]\r\n"},
-            RefusalCase{"MissingProgram", "NOSUCH", "v86: cannot run NOSUCH (DOS error 2)\r\n"},
-            // A monitor under the monitor finds the CPU in virtual-8086 mode.
-            RefusalCase{"UnderItself", "V86 CHILD MODE",
-                        "v86: the CPU runs in protected or virtual-8086 mode already\r\n"})),
-    CaseTestName<RefusalCase>);
+INSTANTIATE_TEST_SUITE_P(Refusal, Child,
+                         ::testing::Combine(::testing::Values(Mode::kV86),
+                                            ::testing::ValuesIn(RefusalCases())),
+                         CaseTestName<ChildCase>);
 
 }  // namespace
