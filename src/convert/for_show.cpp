@@ -1,5 +1,6 @@
 #include "convert/for_show.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,13 @@ std::string CurrentDirectory() {
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+// What the simulated PC's open asks of a picture besides reading it.
+bool Writable(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0 &&
+         faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // A name in the current directory for the show's copy of picture, that
@@ -182,9 +190,12 @@ std::string LoadFailureHint(const std::string& program, const std::string& pictu
       return program + ": " + where + " is not a picture that " + program + " reads; " + own;
     case Kind::kPcx: {
       const std::string copy = ShellWord(NewPcxName(file));
-      return program + ": " + where + " is a PCX picture that the show cannot take as it is; " +
-             "picshow-convert " + ShellWord(file) + " " + copy + " && " + program + " " + copy +
-             " shows it from a new file";
+      const std::string what = Writable(file)
+                                   ? " is a PCX picture that the show cannot take as it is; "
+                                   : " is a PCX picture that the show cannot open: it is "
+                                     "read-only, and DOS opens it for writing too; ";
+      return program + ": " + where + what + "picshow-convert " + ShellWord(file) + " " + copy +
+             " && " + program + " " + copy + " shows it from a new file";
     }
     case Kind::kOtherPicture:
       return program + ": " + where + " is a " + it.format + " picture, not a PCX; " + program +

@@ -35,12 +35,6 @@ class Shown : public testing::Test {
     support::MakeWithTool(argv, dir_.path());
   }
 
-  void SetOrientation(const std::string& name, int orientation) const {
-    support::MakeWithTool({"exiftool", "-q", "-n", "-overwrite_original",
-                           "-Orientation=" + std::to_string(orientation), name},
-                          dir_.path());
-  }
-
   // A program run in the test's directory.
   support::Outcome Run(const std::string& program, const Args& args) const {
     Args argv = {program};
@@ -200,8 +194,7 @@ TEST_F(Shown, AnimationOfAPhotoIsThatOfItsConvertedFile) {
 // refuses that file with 3), and shown by the README's ways: picshow-record
 // FILE at once, and picshow-convert's file.
 TEST_F(Shown, TheReadmeWaysShowABigNoisyPhoto) {
-  Magick({"-seed", "11", "-size", "800x600", "plasma:fractal", "-attenuate", "1", "+noise",
-          "Gaussian", "-resize", "4000x3000", "-quality", "90", "photo.jpg"});
+  support::MakeNoisyPhoto(dir_.path(), "photo.jpg");
   Magick({"-size", "1x255", "gradient:black-white", "ramp.png"});
   Magick({"photo.jpg", "-resize", "320x200!", "-colorspace", "Gray", "-colorspace", "sRGB",
           "+dither", "-remap", "ramp.png", "PCX:remapped.pcx"});
@@ -221,65 +214,14 @@ TEST_F(Shown, TheReadmeWaysShowABigNoisyPhoto) {
   EXPECT_EQ(ConvertedFrame("photo.jpg"), frame);
 }
 
-// A 64x48 picture of twelve 16x16 blocks, each of a brightness of its own
-// (17 levels apart at least), so that every turn and mirror of it shows as
-// another picture, and JPEG, which codes 8x8 blocks, keeps every block's
-// colour exactly.
-Bytes BlocksPpm() {
-  Bytes rgb;
-  for (int y = 0; y < 48; ++y) {
-    for (int x = 0; x < 64; ++x) {
-      const int k = y / 16 * 4 + x / 16;
-      const auto level = static_cast<uint8_t>(20 + 18 * (7 * k % 12));
-      rgb.insert(rgb.end(), {level, level, static_cast<uint8_t>(level / 2)});
-    }
-  }
-  return support::Ppm(64, 48, rgb);
-}
-
-struct Turn {
-  const char* extension;
-  int orientation;
-  Args stored;  // what ImageMagick does to the upright picture so that a
-                // viewer that honours the orientation shows it upright
-};
-
-// The EXIF orientations as a camera writes them: the picture as stored,
-// and the tag that tells a viewer how to turn it.
-const Turn kTurns[] = {
-    {"jpg", 1, {}},
-    {"jpg", 2, {"-flop"}},
-    {"jpg", 3, {"-rotate", "180"}},
-    {"jpg", 4, {"-flip"}},
-    {"jpg", 5, {"-transpose"}},
-    {"jpg", 6, {"-rotate", "-90"}},
-    {"jpg", 7, {"-transverse"}},
-    {"jpg", 8, {"-rotate", "90"}},
-    {"png", 6, {"-rotate", "-90"}},
-    {"webp", 8, {"-rotate", "90"}},
-};
-
-class Orientation : public Shown, public testing::WithParamInterface<Turn> {};
+class Orientation : public Shown, public testing::WithParamInterface<support::Turn> {};
 
 // picshow-convert and picshow-record show the stored picture upright, as
 // the same picture stored upright.
 TEST_P(Orientation, ShownUprightAsThePictureStoredUpright) {
-  const Turn& t = GetParam();
-  dir_.Write("blocks.ppm", BlocksPpm());
+  const support::Turn& t = GetParam();
+  support::MakeTurnedPictures(dir_.path(), t);
   const std::string ext = t.extension;
-  const Args keep = ext == "jpg"    ? Args{"-quality", "100", "-sampling-factor", "1x1"}
-                    : ext == "webp" ? Args{"-define", "webp:lossless=true"}
-                                    : Args{};
-  Args upright = {"blocks.ppm"};
-  upright.insert(upright.end(), keep.begin(), keep.end());
-  upright.push_back("upright." + ext);
-  Magick(upright);
-  Args stored = {"blocks.ppm"};
-  stored.insert(stored.end(), t.stored.begin(), t.stored.end());
-  stored.insert(stored.end(), keep.begin(), keep.end());
-  stored.push_back("stored." + ext);
-  Magick(stored);
-  SetOrientation("stored." + ext, t.orientation);
 
   const Bytes want = support::ShownFrame(PICSHOW_RECORD, File("upright." + ext));
   ASSERT_EQ(want.size(), 64000u);
@@ -292,7 +234,7 @@ TEST_P(Orientation, ShownUprightAsThePictureStoredUpright) {
   EXPECT_EQ(r.err.find(" shown upright ") != std::string::npos, t.orientation != 1) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Turns, Orientation, testing::ValuesIn(kTurns), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Turns, Orientation, testing::ValuesIn(support::Turns()), [](const auto& info) {
   return std::string(info.param.extension) + std::to_string(info.param.orientation);
 });
 

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "fixture/pcx_writer.h"
+#include "support/file_state.h"
+#include "support/pictures.h"
 #include "support/reference.h"
 #include "support/reports.h"
 #include "support/temp_dir.h"
@@ -131,11 +136,26 @@ class Window : public ::testing::Test {
   // display), with args on its command line.
   void Start(std::vector<EnvChange> env = {}, const std::vector<std::string>& args = {},
              const std::string& display = "") {
+    std::vector<std::string> argv = {PICSHOW_DESKTOP};
+    argv.insert(argv.end(), args.begin(), args.end());
+    StartArgv(argv, std::move(env), display);
+  }
+
+  // A command line as a user types it into a shell in the test's directory,
+  // with build/picshow and its companions first in PATH.
+  void StartCommand(const std::string& command) {
+    const std::string programs = PICSHOW_DESKTOP;
+    const char* path = std::getenv("PATH");
+    StartArgv({"/bin/sh", "-c", command},
+              {{"PATH", programs.substr(0, programs.find_last_of('/')) + ":" +
+                            (path != nullptr ? path : "/usr/bin:/bin")}});
+  }
+
+  void StartArgv(const std::vector<std::string>& argv, std::vector<EnvChange> env,
+                 const std::string& display = "") {
     env.push_back({"DISPLAY", display.empty() ? x_->display() : display});
     env.push_back({"SDL_VIDEODRIVER", std::nullopt});
     env.push_back({"WAYLAND_DISPLAY", std::nullopt});
-    std::vector<std::string> argv = {PICSHOW_DESKTOP};
-    argv.insert(argv.end(), args.begin(), args.end());
     program_.emplace(argv, dir_.path(), env, dir_.File("out.txt"), dir_.File("err.txt"));
   }
 
@@ -148,7 +168,8 @@ class Window : public ::testing::Test {
   }
 
   // A shot taken once the gradient has faded in and is cycling, with its
-  // rotation; fails the test if no shot shows a rotated gradient.
+  // rotation; fails the test if no shot shows picture_ under a rotated
+  // gradient.
   std::optional<int> CyclingRotation(unsigned long window, Shot* shot_out = nullptr,
                                      const std::string& display = "") {
     int mismatches = -1;
@@ -160,7 +181,7 @@ class Window : public ::testing::Test {
         ADD_FAILURE() << "import failed (is imagemagick installed?)";
         return std::nullopt;
       }
-      if (std::optional<int> n = FindRotation(*shot, TestPixels(), &mismatches)) {
+      if (std::optional<int> n = FindRotation(*shot, picture_, &mismatches)) {
         if (shot_out != nullptr) *shot_out = *shot;
         return n;
       }
@@ -222,6 +243,8 @@ class Window : public ::testing::Test {
   static Xvfb* x_;
   support::TempDir dir_;
   std::optional<Child> program_;
+  // The picture that the window must show.
+  std::vector<uint8_t> picture_ = TestPixels();
 };
 
 Xvfb* Window::x_ = nullptr;
@@ -372,6 +395,136 @@ TEST_F(Window, ShowsThePictureNamedOnTheCommandLine) {
   ASSERT_TRUE(CyclingRotation(window));
   Key(window, "space");
   ExpectEnd(0);
+}
+
+// A photo-like 4000x3000 JPEG named on the command line: the window shows
+// what picshow-record shows for it, and one line says what was done.
+TEST_F(Window, ShowsABigPhotoConvertedInMemory) {
+  support::MakeNoisyPhoto(dir_.path(), "photo.jpg");
+  picture_ = support::ShownFrame(PICSHOW_RECORD, dir_.File("photo.jpg"));
+  ASSERT_EQ(picture_.size(), 64000u);
+  Start({}, {"photo.jpg"});
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(CyclingRotation(window));
+  Key(window, "space");
+  ExpectEnd(0);
+  EXPECT_EQ(ReadText(dir_.File("err.txt")),
+            "picshow: photo.jpg: 4000\u00d73000 JPEG shown as a 320\u00d7200 picture\n");
+}
+
+// A picture stored turned, with its EXIF orientation: the window shows it
+// upright, as the same picture stored upright.
+class WindowOrientation : public Window, public ::testing::WithParamInterface<support::Turn> {};
+
+TEST_P(WindowOrientation, ShowsThePictureUpright) {
+  support::MakeTurnedPictures(dir_.path(), GetParam());
+  const std::string ext = GetParam().extension;
+  picture_ = support::ShownFrame(PICSHOW_RECORD, dir_.File("upright." + ext));
+  ASSERT_EQ(picture_.size(), 64000u);
+  Start({}, {"stored." + ext});
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(CyclingRotation(window));
+  Key(window, "space");
+  ExpectEnd(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, WindowOrientation, ::testing::ValuesIn(support::Turns()),
+                         [](const auto& info) {
+                           return std::string(info.param.extension) +
+                                  std::to_string(info.param.orientation);
+                         });
+
+// The commands in a hint: each piece of its advice that reads "COMMAND
+// shows ...", with PICTURE standing for a picture of the user's own.
+std::vector<std::string> HintCommands(const std::string& hint) {
+  std::vector<std::string> commands;
+  const size_t advice = hint.find("; ");
+  if (advice == std::string::npos) return commands;
+  size_t at = advice + 2;
+  while (at < hint.size()) {
+    const size_t shows = hint.find(" shows ", at);
+    if (shows == std::string::npos) break;
+    commands.push_back(hint.substr(at, shows - at));
+    const size_t next = hint.find(", picshow", shows);
+    if (next == std::string::npos) break;
+    at = next + 2;
+  }
+  return commands;
+}
+
+// Every hint after a failed load, followed as it is printed: each command
+// shows a picture and ends after a key, and no file of the user's changes,
+// neither in its bytes nor its times. The user's files: a photo, the old
+// copy of a large PCX under the name that a conversion of it would take,
+// and the picture of each case.
+TEST_F(Window, EveryHintFollowedAsPrintedShowsAndLosesNothing) {
+  support::MakeWithTool({"convert", "-size", "160x120", "gradient:", "photo.jpg"}, dir_.path());
+  support::MakeWithTool({"convert", "-size", "640x480", "gradient:", "big.pcx"}, dir_.path());
+  dir_.Write("big-320x200.pcx", fixture::PicturePcx(TestPixels(), fixture::GreyPalette()));
+  dir_.Write("notes.txt", std::vector<uint8_t>(1000, 'a'));
+  const std::vector<uint8_t> pcx = fixture::PicturePcx(TestPixels(), fixture::GreyPalette());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // of the picshow that fails to load
+    std::string pics_d;  // what ./pics.d is: "" none, "jpeg", or "read-only"
+    std::string opening;  // how the hint begins
+  };
+  const Case cases[] = {
+      {"nothing", {}, "", "picshow: no picture named, and no pics.d in " + dir_.path() + "; "},
+      {"missing", {"missing.png"}, "", "picshow: missing.png cannot be read ("},
+      {"not a picture", {"notes.txt"}, "", "picshow: notes.txt is not a picture that picshow reads; "},
+      {"large PCX", {"big.pcx"}, "",
+       "picshow: big.pcx is a PCX picture that the show cannot take as it is; picshow-convert "
+       "big.pcx big-320x200-2.pcx && picshow big-320x200-2.pcx shows it"},
+      {"JPEG as pics.d", {}, "jpeg", "picshow: pics.d in " + dir_.path() + " is a JPEG picture"},
+      {"read-only pics.d", {}, "read-only",
+       "picshow: pics.d in " + dir_.path() + " is a PCX picture that the show cannot open: it is "
+       "read-only"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::filesystem::remove(dir_.File("pics.d"));
+    std::filesystem::remove(dir_.File("big-320x200-2.pcx"));
+    std::filesystem::remove(dir_.File("pics-320x200.pcx"));
+    if (k.pics_d == "jpeg") {
+      std::filesystem::copy_file(dir_.File("photo.jpg"), dir_.File("pics.d"));
+    } else if (k.pics_d == "read-only") {
+      dir_.Write("pics.d", pcx);
+      ASSERT_EQ(chmod(dir_.File("pics.d").c_str(), 0444), 0);
+    }
+    std::map<std::string, support::FileState> before;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string name = e.path().filename();
+      if (name == "out.txt" || name == "err.txt") continue;
+      support::SetOldTimes(e.path());
+      before[name] = support::StateOf(e.path());
+    }
+
+    Start({}, k.args);
+    ASSERT_TRUE(program_->Wait(kEndSeconds));
+    EXPECT_GE(program_->exit_code(), 1);
+    EXPECT_LE(program_->exit_code(), 3);
+    const std::string hint = ReadText(dir_.File("err.txt"));
+    EXPECT_EQ(hint.rfind(k.opening, 0), 0u) << hint;
+    ASSERT_EQ(hint.find('\n'), hint.size() - 1) << hint;
+    const std::vector<std::string> commands = HintCommands(hint);
+    ASSERT_FALSE(commands.empty()) << hint;
+    for (std::string command : commands) {
+      SCOPED_TRACE(command);
+      const size_t picture = command.find("PICTURE");
+      if (picture != std::string::npos) command.replace(picture, 7, "photo.jpg");
+      StartCommand(command);
+      const unsigned long window = WaitForWindow();
+      ASSERT_NE(window, 0u);
+      Key(window, "space");
+      ExpectEnd(0);
+    }
+    for (const auto& [name, state] : before) {
+      EXPECT_TRUE(support::StateOf(dir_.File(name)) == state) << name << " changed";
+    }
+  }
 }
 
 TEST_F(Window, KeepsItsProportionsWithBarsWhenResized) {

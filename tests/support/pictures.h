@@ -27,4 +27,28 @@ std::vector<uint8_t> ShownFrame(const std::string& record_path, const std::strin
                                 const std::vector<std::string>& options = {},
                                 Outcome* outcome = nullptr);
 
+// A photo-like 4000x3000 JPEG of 3.6 MB, with detail at every scale down
+// to the show's pixels: ImageMagick's plasma with grain, enlarged, written
+// as name in directory.
+void MakeNoisyPhoto(const std::string& directory, const std::string& name);
+
+// The EXIF orientations as a camera writes them: the picture as stored in
+// a file of that extension, the tag that tells a viewer how to turn it, and
+// what ImageMagick does to the upright picture to store it so.
+struct Turn {
+  const char* extension;
+  int orientation;
+  std::vector<std::string> stored;
+};
+// All eight in JPEG, as phones write them, and one each in PNG and WebP.
+const std::vector<Turn>& Turns();
+
+// Writes upright.EXT, a picture of twelve 16x16 blocks (64x48) each of a
+// brightness of its own, 17 levels apart at least, so that every turn and
+// mirror of it shows as another picture; and stored.EXT, the same picture
+// stored as turn says, its tag written by exiftool. The JPEGs are written
+// at quality 100 without chroma subsampling, WebP losslessly: every
+// block's colour comes back exactly.
+void MakeTurnedPictures(const std::string& directory, const Turn& turn);
+
 }  // namespace support
