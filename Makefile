@@ -58,15 +58,18 @@ dos: build
 	cmake --build $(BUILD) --target dos
 
 # build/web: the page, its script, its WebAssembly and the sample picture,
-# static files for any web server. Debian's emcc finds its JavaScript
+# static files for any web server; the download's libwebp and giflib are
+# built first from Debian's sources (tools/web-libs.sh). Debian's emcc finds its JavaScript
 # modules through NODE_PATH when node is not Debian's own.
 web: export NODE_PATH := /usr/share/nodejs
 web:
 	@tools/install-deps.sh show convert web
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS) --target picshow-sample
+	JOBS=$(JOBS) tools/web-libs.sh $(BUILD)/web-libs
 	emcmake cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release \
-	  -DPICSHOW_WEB_DIR=$(abspath $(BUILD))/web
+	  -DPICSHOW_WEB_DIR=$(abspath $(BUILD))/web \
+	  -DPICSHOW_WEB_LIBS=$(abspath $(BUILD))/web-libs/prefix
 	cmake --build $(BUILD)/web-build -j $(JOBS)
 	$(BUILD)/picshow-sample $(BUILD)/web/sample.pcx
 

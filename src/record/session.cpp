@@ -11,8 +11,8 @@
 
 #include "convert/for_show.h"
 #include "host/output_file.h"
+#include "record/run.h"
 #include "record/video.h"
-#include "show/show.h"
 #include "sim/machine.h"
 
 namespace record {
@@ -171,16 +171,6 @@ int RunSession(const Options& options) {
     video->OnProgress([&progress](size_t done, size_t total) { progress.Done(done, total); });
   }
 
-
-  auto type_key = [&] {
-    if (options.ctrl_c) {
-      m.console().CtrlC();
-    } else {
-      m.console().Type(' ');
-    }
-  };
-  if (options.key_at == 0) type_key();
-
   m.OnOutput([](const char* text, size_t length) { std::fwrite(text, 1, length, stdout); });
   m.OnBiosCall([&](const pc::Registers& in) {
     if (dumps.trace.begun()) {
@@ -189,22 +179,19 @@ int RunSession(const Options& options) {
     }
   });
   bool frame_written = false;
-  m.vga().OnRetrace([&](int64_t n) {
-    if (!m.bios().InMode13h()) return;
-    const auto levels = m.vga().DacLevels();
+  const auto on_retrace = [&](const uint8_t* frame, const std::array<uint8_t, 768>& levels) {
     dumps.dac.Append(levels.data(), levels.size());
     // A failed export says why at the end; the show runs on.
-    if (video) video->Add(m.vga().frame(), levels.data());
+    if (video) video->Add(frame, levels.data());
     if (!frame_written) {
-      dumps.frame.Append(m.vga().frame(), 64000);
+      dumps.frame.Append(frame, 64000);
       frame_written = true;
     }
-    if (n == options.key_at) type_key();
-  });
+  };
 
   int code = 0;
   try {
-    code = m.Run(RunProgram);
+    code = RunRecorded(m, options, on_retrace);
   } catch (const sim::Fault& fault) {
     std::fflush(stdout);
     std::fprintf(stderr, "picshow-record: simulated PC: %s\n", fault.what.c_str());

@@ -2,7 +2,8 @@
 // browser_clock.cpp). The page passes its handlers in the module's options:
 // onProgramOutput(bytes), onProgramEnd(exitCode), onFrame() (an animation
 // frame in which the program has run: present now), onScreen() (a new
-// screen came outside an animation frame). A module whose `stopped` is set
+// screen came outside an animation frame), onCycled() (the colours have
+// begun to cycle). A module whose `stopped` is set
 // never wakes again: the page has dropped it.
 mergeInto(LibraryManager.library, {
   web_wait_frame__deps: ['$callUserCallback'],
@@ -27,6 +28,10 @@ mergeInto(LibraryManager.library, {
 
   web_screen: function() {
     if (!Module['webInFrame'] && Module['onScreen']) Module['onScreen']();
+  },
+
+  web_cycled: function() {
+    if (Module['onCycled']) Module['onCycled']();
   },
 
   web_ended: function(code) {

@@ -28,6 +28,7 @@
 extern "C" void web_output(const uint8_t* text, size_t length);
 extern "C" void web_ended(int exit_code);
 extern "C" void web_screen();
+extern "C" void web_cycled();
 
 namespace web {
 namespace {
@@ -59,9 +60,11 @@ class Show {
   void OnBiosCall(const pc::Registers& in);
   void OnRetrace();
   void Blank();
+  bool Rotated(const std::array<uint8_t, screen::kDacBytes>& before) const;
 
   sim::Machine machine_;
   bool showing_ = false;  // mode 13h is on the monitor
+  bool cycled_ = false;   // the colours have moved on by one place
   // The frame and the DAC at the latest retrace in mode 13h.
   std::array<uint8_t, screen::kFrameBytes> frame_{};
   std::array<uint8_t, screen::kDacBytes> dac_{};
@@ -100,9 +103,29 @@ void Show::OnRetrace() {
   if (!showing_) return;
   const uint8_t* frame = machine_.vga().frame();
   std::copy(frame, frame + frame_.size(), frame_.begin());
+  const std::array<uint8_t, screen::kDacBytes> before = dac_;
   dac_ = machine_.vga().DacLevels();
   ++newest_;
   web_screen();
+  if (!cycled_ && Rotated(before)) {
+    cycled_ = true;
+    web_cycled();
+  }
+}
+
+// The DAC is the one before moved along by one place, entries 1 to 255 as
+// the cycling moves them, and not all one colour, which any rotation keeps.
+bool Show::Rotated(const std::array<uint8_t, screen::kDacBytes>& before) const {
+  constexpr int kChannels = 3;
+  bool uniform = true;
+  for (int k = 1; k < 256; ++k) {
+    const int from = k % 255 + 1;
+    for (int c = 0; c < kChannels; ++c) {
+      if (dac_[k * kChannels + c] != before[from * kChannels + c]) return false;
+      if (dac_[k * kChannels + c] != dac_[kChannels + c]) uniform = false;
+    }
+  }
+  return !uniform;
 }
 
 void Show::Blank() {

@@ -1,7 +1,9 @@
 // The page around the program: canvas#screen is the VGA monitor, #terminal
 // the PC's text screen. Each run is a module of its own, since the program
 // keeps its state in module variables: "Run again" and a new picture start
-// a fresh one.
+// a fresh one. Once the colours cycle, "Download WebP" and "Download GIF"
+// have the recorder's export make the animation of the picture in a worker
+// (export_worker.js), which loads its WebAssembly only then.
 'use strict';
 (function () {
   const kWidth = 320;
@@ -19,6 +21,9 @@
   const runAgain = document.getElementById('run-again');
   const monitor = document.getElementById('monitor');
   const fullScreen = document.getElementById('full-screen');
+  const downloads = { webp: document.getElementById('download-webp'),
+                      gif: document.getElementById('download-gif') };
+  const progress = document.getElementById('progress');
 
   // The module's code, fetched once for every run and for the converter,
   // while the picture comes.
@@ -27,6 +32,7 @@
     return r.arrayBuffer();
   });
   let picture = null;  // the bytes of pics.d; null: there is no such file
+  let pictureName = 'picshow';  // what the downloads are called, before .webp or .gif
   let current = null;  // the run on the monitor
   let firstFrame = true;
   let framePending = false;
@@ -77,6 +83,7 @@
     stop();
     terminal.textContent = '';
     runAgain.hidden = true;
+    for (const button of Object.values(downloads)) button.hidden = true;
     blank();
     const run = { module: null, ended: false, options: null };
     run.options = {
@@ -89,6 +96,11 @@
       // (the start) asks for a frame of its own.
       onFrame: () => { if (run === current) present(); },
       onScreen: () => { if (run === current) requestPresent(); },
+      onCycled: () => {
+        if (run !== current) return;
+        run.picture = bytes;
+        for (const button of Object.values(downloads)) button.hidden = false;
+      },
       // A misuse of the simulated PC throws in C++ as on the host, and with
       // exception catching off in this build that stops the module: its
       // runtime ends it through quit (or abort), not through the program's
@@ -204,6 +216,66 @@
     }, kDoubleTapMs);
   });
 
+  // The animation of the picture on the screen, as
+  // picshow-record --loop --scale 1 --video NAME.FORMAT makes it.
+  let exporter = null;  // the worker, made at the first download
+  let exporting = false;
+  function download(format) {
+    const run = current;
+    if (exporting || run === null || !run.picture) return;
+    exporting = true;
+    for (const button of Object.values(downloads)) button.disabled = true;
+    const name = pictureName + '.' + format;
+    const label = format === 'webp' ? 'WebP' : 'GIF';
+    progress.value = 0;
+    progress.hidden = false;
+    note.textContent = name + ': encoding the ' + label + '...';
+    if (exporter === null) exporter = new Worker('export_worker.js');
+    const started = performance.now();
+    const finish = (text) => {
+      exporting = false;
+      exporter.onmessage = null;
+      progress.hidden = true;
+      for (const button of Object.values(downloads)) button.disabled = false;
+      note.textContent = text;
+    };
+    exporter.onmessage = (e) => {
+      const m = e.data;
+      if (m.total !== undefined) {
+        if (m.total > 0) {
+          progress.value = m.done / m.total;
+          note.textContent = name + ': encoding the ' + label + ', frame ' + m.done + ' of ' +
+              m.total;
+        }
+        return;
+      }
+      if (m.error !== undefined) {
+        finish(name + ': no animation: ' + m.error);
+        return;
+      }
+      const seconds = (performance.now() - started) / 1000;
+      const blob = new Blob([m.bytes], { type: format === 'webp' ? 'image/webp' : 'image/gif' });
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      finish(name + ': ' + m.bytes.length + ' bytes, made in ' + seconds.toFixed(1) + ' s');
+    };
+    exporter.postMessage({ picture: run.picture.slice(), format });
+  }
+  downloads.webp.addEventListener('click', () => download('webp'));
+  downloads.gif.addEventListener('click', () => download('gif'));
+
+  // A name for the downloads from a file's or a URL's name, without its
+  // extension.
+  function nameOf(path) {
+    const base = path.split(/[/\\]/).pop().replace(/[?#].*$/, '').replace(/\.[^.]*$/, '');
+    return base || 'picshow';
+  }
+
   async function fetchPicture(url) {
     try {
       const response = await fetch(url);
@@ -267,6 +339,7 @@
 
   async function takeFile(file) {
     note.textContent = '';
+    pictureName = nameOf(file.name);
     const bytes = new Uint8Array(await file.arrayBuffer());
     picture = bytes;
     if (!looksLikePcx(bytes)) {
@@ -293,6 +366,7 @@
 
   blank();
   const url = new URLSearchParams(location.search).get('picture') || 'sample.pcx';
+  pictureName = nameOf(url);
   fetchPicture(url).then((bytes) => {
     picture = bytes;
     start(picture);

@@ -130,6 +130,11 @@ class Browser:
                                     {'width': width, 'height': height,
                                      'deviceScaleFactor': 1, 'mobile': True})
 
+    def allow_downloads(self, directory):
+        """Downloads go to directory, without asking."""
+        self.driver.execute_cdp_cmd('Browser.setDownloadBehavior',
+                                    {'behavior': 'allow', 'downloadPath': directory})
+
     def console_errors(self, allowed_urls=()):
         """The errors that the console logged since the last call, but for
         the browser's own note of a failed request for one of
@@ -201,6 +206,17 @@ def find_rotation(rgba, indices):
         if tuple(rgba[4 * p:4 * p + 3]) != palette[k] or rgba[4 * p + 3] != 255:
             return None
     return n
+
+
+def animation_frames(path):
+    """Each frame of an animated WebP or GIF as the decoder composes it:
+    (RGBA bytes, duration in ms), and the loop count."""
+    frames = []
+    with Image.open(path) as animation:
+        for i in range(animation.n_frames):
+            animation.seek(i)
+            frames.append((animation.convert('RGBA').tobytes(), animation.info['duration']))
+        return frames, animation.info.get('loop')
 
 
 def brightness(rgba):

@@ -80,6 +80,15 @@ class PageTest(unittest.TestCase):
     def screen(self):
         return self.browser.driver.find_element(By.ID, 'screen')
 
+    def reference(self, picture):
+        """The pics.d that the converter's core makes on the host of the same
+        pixels as the page gets from the browser's decoder."""
+        rgba = self.write('photo.rgba', picture.convert('RGBA').tobytes())
+        pcx = os.path.join(self.fixtures.name, 'reference.pcx')
+        subprocess.run([os.environ['PICSHOW_CONVERT_REFERENCE'], str(picture.width),
+                        str(picture.height), rgba, pcx], check=True)
+        return pcx
+
     def end_with(self, send):
         """Calls send while the colours cycle; checks the fade-out, the
         black screen and exit code 0."""
@@ -426,6 +435,110 @@ class Phone(PageTest):
                 self.assertLessEqual(words_h, bar_h, box)
 
 
+class Downloads(PageTest):
+    """The animation to download, against picshow-record's of the same
+    picture."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.downloads = tempfile.TemporaryDirectory(prefix='picshow-downloads-')
+        cls.browser.allow_downloads(cls.downloads.name)
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.downloads.cleanup()
+
+    def button(self, kind):
+        return self.browser.driver.find_element(By.ID, 'download-' + kind)
+
+    def wait_for_buttons(self):
+        self.browser.wait_for(lambda: self.button('webp').is_displayed(), 15,
+                              'the download buttons')
+
+    def download(self, kind, name):
+        """Clicks the button and waits for the file; checks that the show
+        goes on cycling on the page, and the progress shows, while the
+        animation is encoded."""
+        path = os.path.join(self.downloads.name, name)
+        self.assertFalse(os.path.exists(path))
+        self.button(kind).click()
+        progress = self.browser.driver.find_element(By.ID, 'progress')
+        seen = set()
+        while not os.path.exists(path):
+            if progress.is_displayed():
+                _, n, _ = self.wait_for_cycling(self.shown)
+                seen.add(n)
+            time.sleep(0.05)
+        if kind == 'webp':
+            # WebP takes seconds: the page is seen responsive meanwhile.
+            self.assertGreater(len(seen), 1, 'the colours cycle while the WebP is encoded')
+        self.browser.wait_for(lambda: not progress.is_displayed(), 10, 'the end of the encoding')
+        with open(path, 'rb') as f:
+            return path, f.read()
+
+    def recorded(self, picture, kind):
+        """picshow-record --loop --scale 1 --video FILE on the picture."""
+        path = os.path.join(self.fixtures.name, 'recorded.' + kind)
+        subprocess.run([os.environ['PICSHOW_RECORD'], '--loop', '--scale', '1', '--video', path,
+                        picture], check=True, stdout=subprocess.DEVNULL)
+        with open(path, 'rb') as f:
+            return path, f.read()
+
+    def assert_same_animation(self, kind, downloaded, recorded, frames):
+        mine, loop = page.animation_frames(downloaded[0])
+        theirs, their_loop = page.animation_frames(recorded[0])
+        self.assertEqual(len(mine), frames)
+        self.assertEqual(len(theirs), frames)
+        self.assertEqual(loop, 0, 'repeats forever')
+        self.assertEqual(their_loop, 0)
+        for i, (a, b) in enumerate(zip(mine, theirs)):
+            self.assertEqual(a[1], b[1], 'duration of frame %d' % i)
+            self.assertTrue(a[0] == b[0], 'frame %d differs' % i)
+        self.assertNotEqual(mine[0][0], mine[1][0], 'the colours move')
+        self.assertEqual(len(downloaded[1]), len(recorded[1]))
+        self.assertTrue(downloaded[1] == recorded[1], 'the same bytes')
+
+    def test_both_downloads_are_the_recorders_animation(self):
+        self.shown = INDICES
+        self.open_picture('test.pcx')
+        self.wait_for_cycling()
+        self.wait_for_buttons()
+        for kind, name in (('webp', 'Download WebP'), ('gif', 'Download GIF')):
+            self.assertEqual(self.button(kind).accessible_name, name)
+        picture = os.path.join(self.fixtures.name, 'test.pcx')
+        # One turn at 70.086 frames a second; the GIF's at 2 cs a frame.
+        for kind, frames in (('webp', 255), ('gif', 182)):
+            with self.subTest(kind):
+                downloaded = self.download(kind, 'test.' + kind)
+                self.assert_same_animation(kind, downloaded, self.recorded(picture, kind), frames)
+        self.actions().send_keys('x').perform()
+        self.assertEqual(self.browser.wait_for_exit(), 0)
+
+    def test_no_buttons_without_a_show(self):
+        self.write('zeros.pcx', bytes(1000))
+        self.open_picture('zeros.pcx')
+        self.assertEqual(self.browser.wait_for_exit(), 2)
+        self.assertFalse(self.button('webp').is_displayed())
+        self.assertFalse(self.button('gif').is_displayed())
+
+    def test_a_picked_photo_downloads_as_the_recorder_makes_it(self):
+        picture = OwnPicture.photo(400, 300)
+        path = os.path.join(self.fixtures.name, 'holiday.png')
+        picture.save(path)
+        reference = self.reference(picture)
+        with open(reference, 'rb') as f:
+            self.shown = page.decode_pcx(f.read())
+        self.open_picture('test.pcx')
+        self.wait_for_cycling()
+        self.browser.driver.find_element(By.ID, 'picture-file').send_keys(path)
+        self.wait_for_cycling(self.shown)
+        self.wait_for_buttons()
+        downloaded = self.download('webp', 'holiday.webp')
+        self.assert_same_animation('webp', downloaded, self.recorded(reference, 'webp'), 255)
+
+
 class OwnPicture(PageTest):
     """A local file, picked in input#picture-file or dropped on the page."""
 
@@ -441,12 +554,7 @@ class OwnPicture(PageTest):
         return picture
 
     def reference_indices(self, picture):
-        """The converter's core on the host, on the same pixels."""
-        rgba = self.write('photo.rgba', picture.convert('RGBA').tobytes())
-        pcx = os.path.join(self.fixtures.name, 'reference.pcx')
-        subprocess.run([os.environ['PICSHOW_CONVERT_REFERENCE'], str(picture.width),
-                        str(picture.height), rgba, pcx], check=True)
-        with open(pcx, 'rb') as f:
+        with open(self.reference(picture), 'rb') as f:
             return page.decode_pcx(f.read())
 
     def pick(self, path):

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# libwebp and giflib for the web page's animation export, compiled to
+# WebAssembly from Debian's own source packages, at the versions that the
+# host's libwebp-dev and libgif-dev come from, so that the page encodes
+# with the same library code as picshow-record.
+#
+#   tools/web-libs.sh DIR    # the libraries and headers go to DIR/prefix
+#
+# The sources come through a private apt configuration under DIR: the
+# machine's own Debian archives for its release, as deb-src, with lists and
+# cache of their own, so the system's apt state stays as it was. Nothing is
+# done when DIR/prefix already holds these versions. Needs emcc and emcmake
+# (Debian's emscripten) and dpkg-source (dpkg-dev).
+set -euo pipefail
+
+[ $# -eq 1 ] || { echo "usage: $0 DIR" >&2; exit 64; }
+mkdir -p "$1"
+dir=$(cd "$1" && pwd)
+prefix=$dir/prefix
+
+source_of() {
+  dpkg-query -W -f='${source:Package}=${source:Version}' "$1"
+}
+webp=$(source_of libwebp-dev)
+gif=$(source_of libgif-dev)
+# The recipe below is part of what was built.
+stamp="$webp $gif $(sha256sum < "$0" | cut -c1-16)"
+if [ -f "$prefix/versions" ] && [ "$(cat "$prefix/versions")" = "$stamp" ]; then exit 0; fi
+
+# The release's codename, and the machine's Debian archives for it (the
+# release itself, -updates, -security) turned into deb-src lines: one-line
+# entries of sources.list and deb822 stanzas of sources.list.d/*.sources.
+. /etc/os-release
+codename=$VERSION_CODENAME
+apt_dir=$dir/apt
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+{
+  if [ -f /etc/apt/sources.list ]; then
+    awk -v release="$codename" '
+      $1 == "deb" {
+        i = 2
+        options = ""
+        if ($2 ~ /^\[/) {
+          while (i <= NF && options !~ /\]$/) options = options (options == "" ? "" : " ") $(i++)
+        }
+        uri = $(i++)
+        suite = $(i++)
+        if (suite != release && index(suite, release "-") != 1) next
+        line = "deb-src " (options == "" ? "" : options " ") uri " " suite
+        for (; i <= NF; i++) line = line " " $i
+        print line
+      }' /etc/apt/sources.list
+  fi
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    awk -v release="$codename" '
+      function flush(   n, u, s, uris, suites, i, j, line) {
+        if (types ~ /(^| )deb( |$)/ && enabled != "no") {
+          n = split(uri_list, uris, " ")
+          split(suite_list, suites, " ")
+          for (i = 1; i <= n; i++) for (j in suites) {
+            s = suites[j]
+            if (s != release && index(s, release "-") != 1) continue
+            line = "deb-src " (signed == "" ? "" : "[signed-by=" signed "] ") uris[i] " " s
+            print line " " components
+          }
+        }
+        types = uri_list = suite_list = components = signed = enabled = ""
+      }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      {
+        key = tolower($1); sub(/:$/, "", key)
+        value = $0; sub(/^[^:]*:[ \t]*/, "", value)
+        if (key == "types") types = value
+        else if (key == "uris") uri_list = value
+        else if (key == "suites") suite_list = value
+        else if (key == "components") components = value
+        else if (key == "signed-by") signed = value
+        else if (key == "enabled") enabled = tolower(value)
+      }
+      END { flush() }' "$file"
+  done
+} > "$apt_dir/sources.list"
+if [ ! -s "$apt_dir/sources.list" ]; then
+  echo "$0: no Debian archive for $codename in /etc/apt" >&2
+  exit 1
+fi
+
+apt=(apt-get -q -o "Dir::Etc::sourcelist=$apt_dir/sources.list" -o "Dir::Etc::sourceparts=-"
+     -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+"${apt[@]}" update
+rm -rf "$dir/src"
+mkdir -p "$dir/src"
+(cd "$dir/src" && "${apt[@]}" source "$webp" "$gif")
+
+rm -rf "$prefix" "$dir/webp-build"
+webp_src=$(find "$dir/src" -maxdepth 1 -type d -name 'libwebp-*')
+gif_src=$(find "$dir/src" -maxdepth 1 -type d -name 'giflib-*')
+
+# libwebp with its muxer and animation encoder, no tools, and without the
+# threads of its own that the recorder does not use either. Its SSE2 and
+# SSE4.1 code, which the host's build runs, compiles to WebAssembly's
+# 128-bit SIMD through emscripten's intrinsics headers.
+emcmake cmake -S "$webp_src" -B "$dir/webp-build" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DWEBP_USE_THREAD=OFF \
+  -DWEBP_ENABLE_SIMD=ON -DCMAKE_C_FLAGS=-msimd128 \
+  -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF \
+  -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
+  -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF
+cmake --build "$dir/webp-build" -j "${JOBS:-4}"
+cmake --install "$dir/webp-build"
+
+# giflib has only a Makefile for the host; its library is a handful of C
+# files.
+mkdir -p "$prefix/include" "$prefix/lib" "$dir/gif-build"
+objects=()
+for c in dgif_lib egif_lib gifalloc gif_err gif_hash openbsd-reallocarray; do
+  emcc -O2 -c "$gif_src/$c.c" -o "$dir/gif-build/$c.o"
+  objects+=("$dir/gif-build/$c.o")
+done
+emar rcs "$prefix/lib/libgif.a" "${objects[@]}"
+cp "$gif_src/gif_lib.h" "$prefix/include/"
+
+echo "$stamp" > "$prefix/versions"
