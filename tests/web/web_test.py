@@ -536,7 +536,8 @@ class Downloads(PageTest):
         self.wait_for_cycling(self.shown)
         self.wait_for_buttons()
         downloaded = self.download('webp', 'holiday.webp')
-        self.assert_same_animation('webp', downloaded, self.recorded(reference, 'webp'), 255)
+        # picshow-record converts the photo itself, with its own decoder.
+        self.assert_same_animation('webp', downloaded, self.recorded(path, 'webp'), 255)
 
 
 class OwnPicture(PageTest):
