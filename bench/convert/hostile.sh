@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each hostile picture of the fixture (build/picshow-hostile) through a
-# picshow-convert: its exit code (137 when the time-out had to kill it),
-# wall time, peak memory (GNU time, the converter and whatever it started)
+# picshow-convert: its exit code (128 + N after signal N; 137 when the
+# time-out had to kill it),
+# wall time, peak memory (GNU time: the converter, or its largest child)
 # and the lines it wrote on standard error. Then GIFS random-LZW GIFs
 # (default 300): how many ended with each exit code.
 #
@@ -18,12 +19,25 @@ mkdir "$work/files" "$work/gifs"
 "$root/build/picshow-hostile" "$work/gifs" "$gifs" >/dev/null
 find "$work/gifs" -type f ! -name 'random-lzw-*' -delete
 
-run() {  # FILE: sets code, seconds, kib, lines
-  /usr/bin/time -f '%x %e %M' -o "$work/time" timeout -s KILL "$limit" \
-    "$converter" "$1" "$work/out.pcx" 2> >(wc -l >"$work/lines") >/dev/null || true
+run() {  # FILE: sets code (128 + N after signal N), seconds, kib, lines
+  /usr/bin/time -f '%e %M' -o "$work/time" "$converter" "$1" "$work/out.pcx" \
+    2>"$work/err" >/dev/null &
+  local timer=$!
+  # The time-out ends the converter, the child of GNU time, which reports.
+  (sleep "$limit"; pkill -KILL -P "$timer") 2>/dev/null &
+  local watchdog=$!
+  wait "$timer" || true
+  kill "$watchdog" 2>/dev/null || true
   wait
-  read -r code seconds kib <"$work/time"
-  lines=$(cat "$work/lines")
+  read -r seconds kib < <(tail -1 "$work/time")
+  code=0
+  if grep -q 'terminated by signal' "$work/time"; then
+    code=$((128 + $(sed -n 's/.*terminated by signal \([0-9]*\).*/\1/p' "$work/time")))
+  elif grep -q 'non-zero status' "$work/time"; then
+    code=$(sed -n 's/.*non-zero status \([0-9]*\).*/\1/p' "$work/time")
+  fi
+  lines=$(wc -l <"$work/err")
+  rm -f "$work/err"
 }
 
 printf '%-22s %5s %8s %10s %8s\n' file exit seconds 'peak MiB' 'err lines'

@@ -114,7 +114,8 @@ const char* const kChoiceHelp =
     "                brighter pixels to higher palette indices, 1 to 255, so the\n"
     "                colours flow along the picture's contours (the default)\n"
     "  --map index   keep the indices of a picture with a palette (PNG with a\n"
-    "                palette, GIF, 8-bit BMP, PCX) and its palette\n";
+    "                palette, GIF, PCX, and BMP or TGA of up to 8 bits) and its\n"
+    "                palette\n";
 
 std::optional<Map> MapNamed(const std::string& value) {
   if (value == "brightness") return Map::kBrightness;

@@ -15,16 +15,19 @@ std::string Help() {
              "the show's loader takes, written to OUTPUT, by default pics.d in the\n"
              "current directory, which is the file that picshow shows.\n"
              "Formats: ") +
-         decode::kFormats + "\n\n" + kChoiceHelp +
+         decode::kFormats + ";\nat most " + std::to_string(decode::kMaxPixels / 1'000'000) +
+         " megapixels and " + std::to_string(decode::kMaxSide) +
+         " pixels a side. A file cut short is refused.\n\n" + kChoiceHelp +
          "  --help        this text\n"
          "  --version     the version\n"
          "\n"
          "When the compressed picture would pass the show's 64000 bytes, detail is\n"
          "reduced until it fits, and one line on standard error says so.\n"
          "\n"
-         "Exit codes: 0 written; 64 a bad option; 65 INPUT is not a picture, or has\n"
-         "no palette for --map index; 66 INPUT cannot be opened; 73 OUTPUT cannot be\n"
-         "created, or is INPUT; 70 a fault of this program.\n";
+         "Exit codes: 0 written; 64 a bad option; 65 INPUT is not a picture that is\n"
+         "read (another format, too large, cut short, or a decoder that fails on it),\n"
+         "or has no palette for --map index; 66 INPUT cannot be opened; 73 OUTPUT\n"
+         "cannot be created, or is INPUT; 70 a fault of this program.\n";
 }
 
 std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string& error) {

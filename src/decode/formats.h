@@ -1,0 +1,74 @@
+// Inside the decode library: the formats, the checks that come before any
+// pixel, and one decoder a format, each on the whole file in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "decode/decode.h"
+#include "decode/format.h"
+
+namespace decode {
+
+// The decoder of a format of Formats() (format.h), by its name.
+using Decoder = Decoded (*)(const uint8_t* data, size_t size);
+Decoder DecoderOf(const char* format);
+
+// What is wrong with a picture: the reason for the one line. The decoders
+// throw it; the caller makes it a FileError with 65.
+struct Refusal {
+  std::string reason;
+};
+[[noreturn]] void Refuse(const std::string& reason);
+// The picture's data stops before its last pixel.
+[[noreturn]] void RefuseTruncated(const char* format);
+
+// Refuses a size of no pixels, or over kMaxSide or kMaxPixels, before any
+// memory is taken for it.
+void CheckSize(const char* format, int64_t width, int64_t height);
+
+Decoded DecodePng(const uint8_t* data, size_t size);
+Decoded DecodeJpeg(const uint8_t* data, size_t size);
+Decoded DecodeGif(const uint8_t* data, size_t size);
+Decoded DecodeWebp(const uint8_t* data, size_t size);
+Decoded DecodeBmp(const uint8_t* data, size_t size);
+Decoded DecodePcx(const uint8_t* data, size_t size);
+Decoded DecodeTga(const uint8_t* data, size_t size);
+
+// Bounded reading of a file in memory: a read past the end refuses the
+// picture as cut short.
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size, const char* format)
+      : data_(data), size_(size), format_(format) {}
+  size_t pos() const { return pos_; }
+  size_t left() const { return size_ - pos_; }
+  void Seek(size_t pos) {
+    if (pos > size_) RefuseTruncated(format_);
+    pos_ = pos;
+  }
+  const uint8_t* Take(size_t n) {
+    if (n > left()) RefuseTruncated(format_);
+    const uint8_t* p = data_ + pos_;
+    pos_ += n;
+    return p;
+  }
+  uint8_t U8() { return *Take(1); }
+  uint16_t Le16() {
+    const uint8_t* p = Take(2);
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+  }
+  uint32_t Le32() {
+    const uint8_t* p = Take(4);
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+  const char* format_;
+};
+
+}  // namespace decode
