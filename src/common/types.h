@@ -25,7 +25,9 @@ struct Palette {
 static_assert(sizeof(Palette) == 768, "a palette is one 768-byte DAC transfer");
 
 // 200 rows of 320 bytes, top row first, left pixel first: the layout of the
-// mode-13h frame at A000:0000.
+// mode-13h frame at A000:0000. The program keeps its picture in a heap block
+// of this layout, reached as a pc::Block, since on DOS such a block lies
+// beyond the program's own segment.
 struct Picture {
   uint8_t Pixels[PictureSize];
 };
