@@ -1,5 +1,7 @@
 // PICSHOW.COM in Bochs, which checks every offset against its segment's
-// limit in real mode and in virtual-8086 mode alike: the show in real mode.
+// limit in real mode and in virtual-8086 mode alike: the show in real mode
+// and under the project's V86 monitor (V86.COM), and a load failure under
+// the monitor.
 // Any access past 64 KiB faults there: Bochs's log says so, and the fault
 // reaches the test system (in real mode) or the monitor, as a small
 // program that reads past the limit shows.
@@ -96,8 +98,30 @@ TEST_P(Show, ShowsThePictureAndEndsInTextMode) {
 INSTANTIATE_TEST_SUITE_P(
     Bochs, Show,
     ::testing::Values(
-        ShowCase{"RealMode", "PICSHOW.COM", false, {{"PICSHOW.COM", 0, kTextMode}}}),
+        ShowCase{"RealMode", "PICSHOW.COM", false, {{"PICSHOW.COM", 0, kTextMode}}},
+        ShowCase{"UnderTheV86Monitor",
+                 "V86.COM PICSHOW", true,
+                 {{"PICSHOW.COM", 0, kTextMode}, {"V86.COM", 0, kTextMode}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Under the monitor, a picture whose rows are all read and decoded before
+// the loader finds no palette marker behind them: the loader's line, its
+// result as the exit code through the monitor, the text screen untouched.
+TEST(BochsLoadFailure, UnderTheV86MonitorGivesTheLineAndTheLoadResult) {
+  const int noPalette = 2;
+  Bochs bochs("V86.COM PICSHOW", kKeyAt);
+  bochs.PutProgram("PICSHOW.COM");
+  bochs.PutProgram("V86.COM");
+  const auto rows = fixture::EncodeRows(ShowPixels(), ScreenWidth);
+  bochs.Put("pics.d", fixture::BuildPcx({}, rows, fixture::GreyPalette(), 0));
+  ASSERT_TRUE(bochs.Run(kRunLimit)) << bochs.Log();
+  ExpectNoFault(bochs);
+  EXPECT_EQ(bochs.Output(), support::LoadFailureLine(noPalette));
+  EXPECT_FALSE(bochs.report().screen.has_value());
+  const std::vector<ProgramEnd> ends{{"PICSHOW.COM", noPalette, kTextMode},
+                                     {"V86.COM", noPalette, kTextMode}};
+  EXPECT_EQ(bochs.report().ends, ends);
+}
 
 // BEYOND.COM reads at offset 10000h of DS, at its offset 106h.
 std::vector<uint8_t> Beyond() {
