@@ -1,10 +1,9 @@
 // PICSHOW.COM in Bochs, which checks every offset against its segment's
 // limit in real mode and in virtual-8086 mode alike: the show in real mode
 // and under the project's V86 monitor (V86.COM), and a load failure under
-// the monitor.
-// Any access past 64 KiB faults there: Bochs's log says so, and the fault
-// reaches the test system (in real mode) or the monitor, as a small
-// program that reads past the limit shows.
+// the monitor. Any access past 64 KiB faults there: Bochs's log says so,
+// and the fault reaches the test system (in real mode) or the monitor, as
+// a small program that reads past the limit shows.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
