@@ -95,7 +95,7 @@ fuzz:
 # for the sample where this puts it. make uninstall removes what it put.
 PREFIX ?= /usr/local
 install:
-	@tools/install-deps.sh show convert dos web package
+	@tools/install-deps.sh show convert web package
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	@$(MAKE) --no-print-directory build web
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
@@ -106,7 +106,7 @@ uninstall:
 # $(BUILD)/picshow_VERSION_ARCH.deb, from a build of its own for /usr, and
 # what lintian finds in it.
 package:
-	@tools/install-deps.sh show convert dos web package
+	@tools/install-deps.sh show convert web package
 	@$(MAKE) --no-print-directory web
 	cmake -S . -B $(BUILD)/package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DPICSHOW_WEB_PAGE_DIR=$(abspath $(BUILD))/web
