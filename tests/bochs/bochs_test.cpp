@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the loader finds no palette marker behind them: the loader's line, its
 // result as the exit code through the monitor, the text screen untouched.
 TEST(BochsLoadFailure, UnderTheV86MonitorGivesTheLineAndTheLoadResult) {
-  const int noPalette = 2;
+  const int kNoPalette = 2;
   Bochs bochs("V86.COM PICSHOW", kKeyAt);
   bochs.PutProgram("PICSHOW.COM");
   bochs.PutProgram("V86.COM");
@@ -115,10 +115,10 @@ TEST(BochsLoadFailure, UnderTheV86MonitorGivesTheLineAndTheLoadResult) {
   bochs.Put("pics.d", fixture::BuildPcx({}, rows, fixture::GreyPalette(), 0));
   ASSERT_TRUE(bochs.Run(kRunLimit)) << bochs.Log();
   ExpectNoFault(bochs);
-  EXPECT_EQ(bochs.Output(), support::LoadFailureLine(noPalette));
+  EXPECT_EQ(bochs.Output(), support::LoadFailureLine(kNoPalette));
   EXPECT_FALSE(bochs.report().screen.has_value());
-  const std::vector<ProgramEnd> ends{{"PICSHOW.COM", noPalette, kTextMode},
-                                     {"V86.COM", noPalette, kTextMode}};
+  const std::vector<ProgramEnd> ends{{"PICSHOW.COM", kNoPalette, kTextMode},
+                                     {"V86.COM", kNoPalette, kTextMode}};
   EXPECT_EQ(bochs.report().ends, ends);
 }
 
@@ -142,15 +142,15 @@ TEST(BochsLimit, AReadPast64KiBFaultsInRealMode) {
 // Under the monitor the fault ends the program: the monitor's line and its
 // exit code 240.
 TEST(BochsLimit, AReadPast64KiBFaultsUnderTheV86Monitor) {
-  const int monitorFault = 240;
+  const int kMonitorFault = 240;
   Bochs bochs("V86.COM BEYOND", kKeyAt);
   bochs.PutProgram("V86.COM");
   bochs.Put("BEYOND.COM", Beyond());
   ASSERT_TRUE(bochs.Run(kRunLimit)) << bochs.Log();
   EXPECT_THAT(bochs.CpuErrors(), ::testing::ElementsAre(::testing::HasSubstr("read beyond limit")));
   EXPECT_THAT(bochs.Output(), ::testing::MatchesRegex("v86: #GP at [0-9A-F]{4}:0106\r\n"));
-  const std::vector<ProgramEnd> ends{{"BEYOND.COM", monitorFault, kTextMode},
-                                     {"V86.COM", monitorFault, kTextMode}};
+  const std::vector<ProgramEnd> ends{{"BEYOND.COM", kMonitorFault, kTextMode},
+                                     {"V86.COM", kMonitorFault, kTextMode}};
   EXPECT_EQ(bochs.report().ends, ends);
   EXPECT_EQ(bochs.report().problems, std::vector<std::string>{});
 }

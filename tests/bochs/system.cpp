@@ -34,7 +34,7 @@ extern uint8_t __image_end[];
 namespace {
 
 using testdos::Frame;
-Frame& F = system_frame;
+Frame& regs = system_frame;
 
 // --- The PC.
 
@@ -156,23 +156,49 @@ void ReportDecimal(uint16_t value) {
 
 // --- The caller's registers.
 
-uint8_t AH() { return static_cast<uint8_t>(F.eax >> 8); }
-uint8_t AL() { return static_cast<uint8_t>(F.eax); }
-uint16_t BX() { return static_cast<uint16_t>(F.ebx); }
-uint16_t CX() { return static_cast<uint16_t>(F.ecx); }
-uint16_t DX() { return static_cast<uint16_t>(F.edx); }
-uint8_t DL() { return static_cast<uint8_t>(F.edx); }
+uint8_t AH() { return static_cast<uint8_t>(regs.eax >> 8); }
+uint8_t AL() { return static_cast<uint8_t>(regs.eax); }
+uint16_t BX() { return static_cast<uint16_t>(regs.ebx); }
+uint16_t CX() { return static_cast<uint16_t>(regs.ecx); }
+uint16_t DX() { return static_cast<uint16_t>(regs.edx); }
+uint8_t DL() { return static_cast<uint8_t>(regs.edx); }
 
 // DOS sets the 16-bit registers and leaves the upper halves alone.
 void SetLow(uint32_t& reg, uint16_t value) { reg = (reg & 0xFFFF0000u) | value; }
-void SetAL(uint8_t value) { F.eax = (F.eax & 0xFFFFFF00u) | value; }
+void SetAL(uint8_t value) { regs.eax = (regs.eax & 0xFFFFFF00u) | value; }
 
 const uint16_t kCarry = 0x0001;
 
 void Fail(uint16_t error) {
-  SetLow(F.eax, error);
-  F.flags |= kCarry;
+  SetLow(regs.eax, error);
+  regs.flags |= kCarry;
 }
+
+// DOS services of int 21h, in AH.
+const uint8_t kWriteCharacter = 0x02;
+const uint8_t kReadKey = 0x07;         // without echo
+const uint8_t kReadKeyNoBreak = 0x08;  // the same here: no break keys
+const uint8_t kWriteString = 0x09;     // up to a '$'
+const uint8_t kConsoleStatus = 0x0B;
+const uint8_t kCurrentDrive = 0x19;
+const uint8_t kSetVector = 0x25;
+const uint8_t kVersion = 0x30;
+const uint8_t kGetVector = 0x35;
+const uint8_t kOpen = 0x3D;
+const uint8_t kClose = 0x3E;
+const uint8_t kRead = 0x3F;
+const uint8_t kWrite = 0x40;
+const uint8_t kSeek = 0x42;
+const uint8_t kIoctl = 0x44;
+const uint8_t kAllocate = 0x48;
+const uint8_t kFree = 0x49;
+const uint8_t kResize = 0x4A;
+const uint8_t kExec = 0x4B;
+const uint8_t kEndProgram = 0x4C;
+const uint8_t kChildExitCode = 0x4D;
+const uint8_t kSetPsp = 0x50;
+const uint8_t kGetPsp = 0x51;
+const uint8_t kGetPspToo = 0x62;  // the same as 51h
 
 // DOS's error codes.
 const uint16_t kInvalidFunction = 1;
@@ -238,11 +264,11 @@ struct OpenFile {
   uint16_t owner;  // the PSP of the program that opened it
   uint32_t position;
 };
-OpenFile OpenFiles[kOpenFiles];
+OpenFile open_files[kOpenFiles];
 
 OpenFile* Handle(uint16_t handle) {
   if (handle < kFirstFileHandle || handle >= kFirstFileHandle + kOpenFiles) return nullptr;
-  OpenFile& f = OpenFiles[handle - kFirstFileHandle];
+  OpenFile& f = open_files[handle - kFirstFileHandle];
   return f.open ? &f : nullptr;
 }
 
@@ -254,8 +280,8 @@ bool IsConsole(uint16_t handle) { return handle <= 2; }
 
 const uint8_t kMiddle = 'M';
 const uint8_t kLast = 'Z';
-uint16_t ArenaStart;
-uint16_t CurrentPsp;
+uint16_t arena_start;
+uint16_t current_psp;
 
 uint8_t McbType(uint16_t mcb) { return Peek(Linear(mcb, 0)); }
 uint16_t McbOwner(uint16_t mcb) { return Peek16(Linear(mcb, 1)); }
@@ -269,7 +295,7 @@ void SetMcb(uint16_t mcb, uint8_t type, uint16_t owner, uint16_t size) {
 }
 
 bool ArenaIntact() {
-  for (uint16_t mcb = ArenaStart;; mcb = McbNext(mcb)) {
+  for (uint16_t mcb = arena_start;; mcb = McbNext(mcb)) {
     const uint8_t type = McbType(mcb);
     if (type == kLast) return true;
     if (type != kMiddle) return false;
@@ -278,7 +304,7 @@ bool ArenaIntact() {
 
 // Joins every free block with the free blocks right behind it.
 void JoinFree() {
-  for (uint16_t mcb = ArenaStart; McbType(mcb) == kMiddle;) {
+  for (uint16_t mcb = arena_start; McbType(mcb) == kMiddle;) {
     const uint16_t next = McbNext(mcb);
     if (McbOwner(mcb) == 0 && McbOwner(next) == 0) {
       SetMcb(mcb, McbType(next), 0, static_cast<uint16_t>(McbSize(mcb) + 1 + McbSize(next)));
@@ -299,7 +325,7 @@ void Split(uint16_t mcb, uint16_t size) {
 
 uint16_t LargestFree() {
   uint16_t largest = 0;
-  for (uint16_t mcb = ArenaStart;; mcb = McbNext(mcb)) {
+  for (uint16_t mcb = arena_start;; mcb = McbNext(mcb)) {
     if (McbOwner(mcb) == 0 && McbSize(mcb) > largest) largest = McbSize(mcb);
     if (McbType(mcb) == kLast) return largest;
   }
@@ -308,7 +334,7 @@ uint16_t LargestFree() {
 // The first free block of size paragraphs or more, for owner: its segment,
 // or 0.
 uint16_t Allocate(uint16_t size, uint16_t owner) {
-  for (uint16_t mcb = ArenaStart;; mcb = McbNext(mcb)) {
+  for (uint16_t mcb = arena_start;; mcb = McbNext(mcb)) {
     if (McbOwner(mcb) == 0 && McbSize(mcb) >= size) {
       Split(mcb, size);
       SetMcb(mcb, McbType(mcb), owner, McbSize(mcb));
@@ -320,14 +346,14 @@ uint16_t Allocate(uint16_t size, uint16_t owner) {
 
 // The MCB of the block at segment, or 0 when no block starts there.
 uint16_t BlockMcb(uint16_t segment) {
-  for (uint16_t mcb = ArenaStart;; mcb = McbNext(mcb)) {
+  for (uint16_t mcb = arena_start;; mcb = McbNext(mcb)) {
     if (mcb + 1 == segment) return McbOwner(mcb) != 0 ? mcb : 0;
     if (McbType(mcb) == kLast) return 0;
   }
 }
 
 void FreeOwnedBy(uint16_t psp) {
-  for (uint16_t mcb = ArenaStart;; mcb = McbNext(mcb)) {
+  for (uint16_t mcb = arena_start;; mcb = McbNext(mcb)) {
     if (McbOwner(mcb) == psp) SetMcb(mcb, McbType(mcb), 0, McbSize(mcb));
     if (McbType(mcb) == kLast) break;
   }
@@ -352,7 +378,7 @@ bool Resize(uint16_t segment, uint16_t size, uint16_t& most) {
   return true;
 }
 
-// --- Programs.
+// --- programs.
 
 const uint16_t kPspSize = 0x100;
 const int kMostPrograms = 4;
@@ -366,9 +392,9 @@ struct Program {
   uint16_t parent_ss;  // where the parent's int 21h/4B00h frame lies
   uint32_t parent_esp;
 };
-Program Programs[kMostPrograms];
-int ProgramCount;
-uint16_t LastExitCode;
+Program programs[kMostPrograms];
+int program_count;
+uint16_t last_exit_code;
 
 uint32_t Vector(uint8_t number) { return static_cast<uint32_t>(number) * 4; }
 
@@ -392,7 +418,7 @@ uint16_t Start(const char* name, uint32_t tail, uint8_t length) {
   const floppy::FileEntry& entry = Files().files[file];
   const uint32_t image = FileAddress(entry);
   if (Peek16(image) == 0x5A4D || Peek16(image) == 0x4D5A) return kInvalidFormat;  // "MZ": .EXE
-  if (ProgramCount == kMostPrograms || !ArenaIntact()) return kNotEnoughMemory;
+  if (program_count == kMostPrograms || !ArenaIntact()) return kNotEnoughMemory;
 
   // The environment: one string, then the count 1 and the program's path.
   const uint16_t environment = Allocate(3, 0xFFFF);
@@ -420,10 +446,10 @@ uint16_t Start(const char* name, uint32_t tail, uint8_t length) {
   Fill(at, 0, kPspSize);
   Poke16(at + 0x00, 0x20CD);                          // int 20h
   Poke16(at + 0x02, static_cast<uint16_t>(psp + size));  // the segment past its memory
-  Poke16(at + 0x0A, F.ip);                            // int 22h: where the parent goes on
-  Poke16(at + 0x0C, F.cs);
+  Poke16(at + 0x0A, regs.ip);                            // int 22h: where the parent goes on
+  Poke16(at + 0x0C, regs.cs);
   Copy(at + 0x0E, Vector(0x23), 8);                   // int 23h and 24h as they were
-  Poke16(at + 0x16, ProgramCount > 0 ? CurrentPsp : psp);
+  Poke16(at + 0x16, program_count > 0 ? current_psp : psp);
   for (int i = 0; i < 20; ++i) Poke(at + 0x18 + i, i < 3 ? i : 0xFF);  // handle table
   Poke16(at + 0x2C, environment);
   Poke16(at + 0x32, 20);
@@ -440,22 +466,22 @@ uint16_t Start(const char* name, uint32_t tail, uint8_t length) {
   Poke(at + 0x81 + length, '\r');
   Copy(at + kPspSize, image, entry.size);
 
-  Program& p = Programs[ProgramCount++];
+  Program& p = programs[program_count++];
   p.psp = psp;
   for (int i = 0; i < kNameSize; ++i) p.name[i] = name[i];
   p.parent_ss = system_caller_ss;
   p.parent_esp = system_caller_esp;
-  CurrentPsp = psp;
+  current_psp = psp;
 
   // CS = DS = ES = SS = the PSP, IP = 100h, interrupts on, and a word 0 on
   // top of the stack, so that a near return reaches the int 20h at PSP:0.
   const uint32_t memory = static_cast<uint32_t>(size) * 16;
   const uint16_t top = static_cast<uint16_t>((memory < 0x10000 ? memory : 0x10000) - 2);
   Poke16(Linear(psp, top), 0);
-  F = Frame{};
-  F.ds = F.es = F.cs = psp;
-  F.ip = kPspSize;
-  F.flags = 0x0202;
+  regs = Frame{};
+  regs.ds = regs.es = regs.cs = psp;
+  regs.ip = kPspSize;
+  regs.flags = 0x0202;
   system_caller_ss = psp;
   system_caller_esp = static_cast<uint16_t>(top - kFrameSize);
   return 0;
@@ -466,7 +492,7 @@ uint16_t Start(const char* name, uint32_t tail, uint8_t length) {
 // back into its parent's EXEC, which succeeds. The first program's end is
 // the end of the run.
 void EndProgram(uint8_t code) {
-  const Program& p = Programs[--ProgramCount];
+  const Program& p = programs[--program_count];
   Report("exit ");
   Report(p.name);
   Report(" ");
@@ -474,27 +500,27 @@ void EndProgram(uint8_t code) {
   Report(" ");
   ReportHex(Peek(kBiosVideoMode), 2);
   Report("\n");
-  if (ProgramCount == 0) Stop();
+  if (program_count == 0) Stop();
 
   Copy(Vector(0x23), Linear(p.psp, 0x0E), 8);
-  for (OpenFile& f : OpenFiles) {
+  for (OpenFile& f : open_files) {
     if (f.owner == p.psp) f.open = false;
   }
   FreeOwnedBy(p.psp);
-  LastExitCode = code;
-  CurrentPsp = Programs[ProgramCount - 1].psp;
+  last_exit_code = code;
+  current_psp = programs[program_count - 1].psp;
   system_caller_ss = p.parent_ss;
   system_caller_esp = p.parent_esp;
-  Copy(Own(&F), Linear(p.parent_ss, static_cast<uint16_t>(p.parent_esp)), kFrameSize);
-  F.flags &= ~kCarry;
+  Copy(Own(&regs), Linear(p.parent_ss, static_cast<uint16_t>(p.parent_esp)), kFrameSize);
+  regs.flags &= ~kCarry;
 }
 
 // --- The console.
 
 // The program polls for a key with 0Bh; at the key_at-th poll the report
 // gets the screen, then a key arrives.
-uint16_t Polls;
-bool KeyWaiting;
+uint16_t polls;
+bool key_waiting;
 const uint8_t kKey = '\r';
 
 // The system is real-mode code: when the machine status word says
@@ -516,16 +542,16 @@ void ReportScreen() {
 }
 
 uint8_t ConsoleStatus() {
-  if (!KeyWaiting && ++Polls == Files().key_at) {
+  if (!key_waiting && ++polls == Files().key_at) {
     ReportScreen();
-    KeyWaiting = true;
+    key_waiting = true;
   }
-  return KeyWaiting ? 0xFF : 0x00;
+  return key_waiting ? 0xFF : 0x00;
 }
 
 // 07h and 08h would wait for a key; one is always there when asked for.
 uint8_t ReadKey() {
-  KeyWaiting = false;
+  key_waiting = false;
   return kKey;
 }
 
@@ -535,15 +561,21 @@ void WriteConsole(uint32_t from, uint16_t count) {
 
 // --- The services.
 
+// 09h: the text at DS:DX up to a '$'.
+void WriteString() {
+  const uint32_t text = Linear(regs.ds, DX());
+  for (uint32_t i = 0; Peek(text + i) != '$'; ++i) SerialPut(kOutputPort, Peek(text + i));
+}
+
 void Open() {
   char name[kNameSize];
-  const int file = FileName(Linear(F.ds, DX()), name) ? FindFile(name) : -1;
+  const int file = FileName(Linear(regs.ds, DX()), name) ? FindFile(name) : -1;
   if (file < 0) return Fail(kFileNotFound);
   for (int i = 0; i < kOpenFiles; ++i) {
-    OpenFile& f = OpenFiles[i];
+    OpenFile& f = open_files[i];
     if (f.open) continue;
-    f = OpenFile{true, static_cast<uint8_t>(file), CurrentPsp, 0};
-    SetLow(F.eax, static_cast<uint16_t>(kFirstFileHandle + i));
+    f = OpenFile{true, static_cast<uint8_t>(file), current_psp, 0};
+    SetLow(regs.eax, static_cast<uint16_t>(kFirstFileHandle + i));
     return;
   }
   Fail(kTooManyOpenFiles);
@@ -559,23 +591,23 @@ void Close() {
 }
 
 void Read() {
-  if (IsConsole(BX())) return SetLow(F.eax, 0);  // no input: the end at once
+  if (IsConsole(BX())) return SetLow(regs.eax, 0);  // no input: the end at once
   OpenFile* f = Handle(BX());
   if (f == nullptr) return Fail(kInvalidHandle);
   const floppy::FileEntry& entry = Files().files[f->file];
   uint32_t count = CX();
   if (f->position >= entry.size) count = 0;
   if (count > entry.size - f->position) count = entry.size - f->position;
-  Copy(Linear(F.ds, DX()), FileAddress(entry) + f->position, count);
+  Copy(Linear(regs.ds, DX()), FileAddress(entry) + f->position, count);
   f->position += count;
-  SetLow(F.eax, static_cast<uint16_t>(count));
+  SetLow(regs.eax, static_cast<uint16_t>(count));
 }
 
 void Write() {
   if (Handle(BX()) != nullptr) return Fail(kAccessDenied);
   if (!IsConsole(BX())) return Fail(kInvalidHandle);
-  WriteConsole(Linear(F.ds, DX()), CX());
-  SetLow(F.eax, CX());
+  WriteConsole(Linear(regs.ds, DX()), CX());
+  SetLow(regs.eax, CX());
 }
 
 void Seek() {
@@ -592,8 +624,8 @@ void Seek() {
     f->position = static_cast<uint32_t>(to);
     position = f->position;
   }
-  SetLow(F.eax, static_cast<uint16_t>(position));
-  SetLow(F.edx, static_cast<uint16_t>(position >> 16));
+  SetLow(regs.eax, static_cast<uint16_t>(position));
+  SetLow(regs.edx, static_cast<uint16_t>(position >> 16));
 }
 
 // 4400h: bit 7 set for a character device (bits 0 and 1: console input and
@@ -609,23 +641,23 @@ void DeviceInformation() {
   } else {
     return Fail(kInvalidHandle);
   }
-  SetLow(F.edx, info);
-  SetLow(F.eax, info);
+  SetLow(regs.edx, info);
+  SetLow(regs.eax, info);
 }
 
 void AllocateMemory() {
   if (!ArenaIntact()) return Fail(kArenaDestroyed);
-  const uint16_t segment = Allocate(BX(), CurrentPsp);
+  const uint16_t segment = Allocate(BX(), current_psp);
   if (segment == 0) {
-    SetLow(F.ebx, LargestFree());
+    SetLow(regs.ebx, LargestFree());
     return Fail(kNotEnoughMemory);
   }
-  SetLow(F.eax, segment);
+  SetLow(regs.eax, segment);
 }
 
 void FreeMemory() {
   if (!ArenaIntact()) return Fail(kArenaDestroyed);
-  const uint16_t mcb = BlockMcb(F.es);
+  const uint16_t mcb = BlockMcb(regs.es);
   if (mcb == 0) return Fail(kInvalidBlock);
   SetMcb(mcb, McbType(mcb), 0, McbSize(mcb));
   JoinFree();
@@ -633,10 +665,10 @@ void FreeMemory() {
 
 void ResizeMemory() {
   if (!ArenaIntact()) return Fail(kArenaDestroyed);
-  if (BlockMcb(F.es) == 0) return Fail(kInvalidBlock);
+  if (BlockMcb(regs.es) == 0) return Fail(kInvalidBlock);
   uint16_t most;
-  if (!Resize(F.es, BX(), most)) {
-    SetLow(F.ebx, most);
+  if (!Resize(regs.es, BX(), most)) {
+    SetLow(regs.ebx, most);
     Fail(kNotEnoughMemory);
   }
 }
@@ -646,8 +678,8 @@ void ResizeMemory() {
 void Exec() {
   if (AL() != 0x00) return Fail(kInvalidFunction);
   char name[kNameSize];
-  if (!FileName(Linear(F.ds, DX()), name)) return Fail(kFileNotFound);
-  const uint32_t block = Linear(F.es, BX());
+  if (!FileName(Linear(regs.ds, DX()), name)) return Fail(kFileNotFound);
+  const uint32_t block = Linear(regs.es, BX());
   const uint32_t tail = Linear(Peek16(block + 4), Peek16(block + 2));
   const uint16_t error = Start(name, tail + 1, Peek(tail));
   if (error != 0) Fail(error);
@@ -663,65 +695,62 @@ void Unsupported() {
 }  // namespace
 
 extern "C" void system_service() {
-  F.flags &= ~kCarry;
+  regs.flags &= ~kCarry;
   switch (AH()) {
-    case 0x02:
+    case kWriteCharacter:
       return SerialPut(kOutputPort, DL());
-    case 0x07:
-    case 0x08:
+    case kReadKey:
+    case kReadKeyNoBreak:
       return SetAL(ReadKey());
-    case 0x09: {
-      const uint32_t text = Linear(F.ds, DX());
-      for (uint32_t i = 0; Peek(text + i) != '$'; ++i) SerialPut(kOutputPort, Peek(text + i));
-      return;
-    }
-    case 0x0B:
+    case kWriteString:
+      return WriteString();
+    case kConsoleStatus:
       return SetAL(ConsoleStatus());
-    case 0x19:
+    case kCurrentDrive:
       return SetAL(0);  // drive A:
-    case 0x25:
+    case kSetVector:
       Poke16(Vector(AL()), DX());
-      Poke16(Vector(AL()) + 2, F.ds);
+      Poke16(Vector(AL()) + 2, regs.ds);
       return;
-    case 0x30:
-      SetLow(F.eax, 0x0005);  // version 5.0
-      SetLow(F.ebx, 0);
-      SetLow(F.ecx, 0);
+    case kVersion:
+      SetLow(regs.eax, 0x0005);  // version 5.0
+      SetLow(regs.ebx, 0);
+      SetLow(regs.ecx, 0);
       return;
-    case 0x35:
-      SetLow(F.ebx, Peek16(Vector(AL())));
-      F.es = Peek16(Vector(AL()) + 2);
+    case kGetVector:
+      SetLow(regs.ebx, Peek16(Vector(AL())));
+      regs.es = Peek16(Vector(AL()) + 2);
       return;
-    case 0x3D:
+    case kOpen:
       return Open();
-    case 0x3E:
+    case kClose:
       return Close();
-    case 0x3F:
+    case kRead:
       return Read();
-    case 0x40:
+    case kWrite:
       return Write();
-    case 0x42:
+    case kSeek:
       return Seek();
-    case 0x44:
+    case kIoctl:
       return DeviceInformation();
-    case 0x48:
+    case kAllocate:
       return AllocateMemory();
-    case 0x49:
+    case kFree:
       return FreeMemory();
-    case 0x4A:
+    case kResize:
       return ResizeMemory();
-    case 0x4B:
+    case kExec:
       return Exec();
-    case 0x4C:
+    case kEndProgram:
       return EndProgram(AL());
-    case 0x4D:
-      return SetLow(F.eax, LastExitCode);
-    case 0x50:
-      CurrentPsp = BX();
+    case kChildExitCode:
+      return SetLow(regs.eax, last_exit_code);
+    case kSetPsp:
+      current_psp = BX();
       return;
-    case 0x51:
-    case 0x62:
-      return SetLow(F.ebx, CurrentPsp);
+    case kGetPsp:
+    case kGetPspToo:
+      return SetLow(regs.ebx, current_psp);
     default:
       return Unsupported();
   }
@@ -746,9 +775,9 @@ extern "C" [[noreturn]] void system_fault(uint32_t number, uint32_t cs, uint32_t
 extern "C" void system_main(uint32_t sectors) {
   InitSerial(kOutputPort);
   InitSerial(kReportPort);
-  ArenaStart = static_cast<uint16_t>(floppy::kLoadAddress / 16 + sectors * (floppy::kSectorSize / 16));
+  arena_start = static_cast<uint16_t>(floppy::kLoadAddress / 16 + sectors * (floppy::kSectorSize / 16));
   const uint16_t top = static_cast<uint16_t>(Peek16(kBiosMemoryKb) * 64);
-  SetMcb(ArenaStart, kLast, 0, static_cast<uint16_t>(top - ArenaStart - 1));
+  SetMcb(arena_start, kLast, 0, static_cast<uint16_t>(top - arena_start - 1));
 
   // The command line: the program's name, then its tail from the space on.
   const char* command = Files().command;
