@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 SECONDS ?= 60
 # What the first `make run` takes to build on a machine of today's kind.
-FIRST_BUILD_SECONDS := 6
+FIRST_BUILD_SECONDS := 10
 
 .PHONY: all build test deps run dos web web-serve bench fuzz test-sanitize clean \
 	install uninstall package
