@@ -105,21 +105,32 @@ void Read(jpeg_decompress_struct& d, Context& c) {
   }
 }
 
+// The decompressor, released however the decode ends.
+struct Decompressor {
+  jpeg_decompress_struct d;
+  bool created = false;
+  ~Decompressor() {
+    if (created) jpeg_destroy_decompress(&d);
+  }
+};
+
 }  // namespace
 
 Decoded DecodeJpeg(const uint8_t* data, size_t size) {
   Context c;
-  jpeg_decompress_struct d;
+  Decompressor decompressor;
+  jpeg_decompress_struct& d = decompressor.d;
   d.err = jpeg_std_error(&c.err);
   c.err.error_exit = OnError;
   c.err.emit_message = OnMessage;
+  // A longjmp comes back to this frame, whose objects stay as they are.
   if (setjmp(c.jump)) {
-    jpeg_destroy_decompress(&d);
     if (c.truncated) RefuseTruncated("JPEG");
     if (c.too_many_scans) Refuse("a JPEG of more than " + std::to_string(kMostScans) + " scans");
     Refuse(std::string("not a readable JPEG: ") + c.message);
   }
   jpeg_create_decompress(&d);
+  decompressor.created = true;
   d.mem->max_memory_to_use = kDecoderBytes;
   c.progress.progress_monitor = OnProgress;
   d.progress = &c.progress;
@@ -127,7 +138,6 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size) {
   Read(d, c);
   // Not jpeg_finish_decompress: what follows the last pixel does not matter.
   const int width = static_cast<int>(d.image_width), height = static_cast<int>(d.image_height);
-  jpeg_destroy_decompress(&d);
   Decoded out = c.shrinker->Finish();
   out.picture_width = width;
   out.picture_height = height;

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -48,6 +49,17 @@ void OnError(png_structp png, png_const_charp message) {
   std::strncpy(c->error, message, sizeof c->error - 1);
   png_longjmp(png, 1);
 }
+
+// libpng's own allocations: rows, zlib's state, a chunk's data. None is
+// larger than this for a picture within the limits; a chunk that claims
+// more (libpng only warns of it) is then skipped unread.
+constexpr png_alloc_size_t kLargestAllocation = png_alloc_size_t{16} << 20;
+
+png_voidp Allocate(png_structp, png_alloc_size_t size) {
+  return size > kLargestAllocation ? nullptr : std::malloc(size);
+}
+
+void Release(png_structp, png_voidp p) { std::free(p); }
 
 // Warnings are of things that do not keep the picture from being read (a
 // bad ICC profile, a chunk's CRC): nothing for the user.
@@ -114,20 +126,27 @@ void Read(png_structp png, png_infop info, Context& c) {
   }
 }
 
+// libpng's two structures, released however the decode ends.
+struct Structs {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~Structs() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+};
+
 }  // namespace
 
 Decoded DecodePng(const uint8_t* data, size_t size) {
   Context c;
   c.data = data;
   c.size = size;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &c, OnError, OnWarning);
-  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    throw std::bad_alloc();
-  }
+  Structs s;
+  s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &c, OnError, OnWarning, nullptr,
+                                   Allocate, Release);
+  if (s.png != nullptr) s.info = png_create_info_struct(s.png);
+  if (s.info == nullptr) throw std::bad_alloc();
+  png_structp png = s.png;
+  // A longjmp comes back to this frame, whose objects stay as they are.
   if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
     if (c.truncated) RefuseTruncated("PNG");
     Refuse(std::string("not a readable PNG: ") + c.error);
   }
@@ -139,8 +158,7 @@ Decoded DecodePng(const uint8_t* data, size_t size) {
   // A bad CRC on a critical chunk ends the decode; an ancillary chunk with
   // one is dropped.
   png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_DEFAULT);
-  Read(png, info, c);
-  png_destroy_read_struct(&png, &info, nullptr);
+  Read(png, s.info, c);
   std::vector<uint8_t> palette;
   if (!c.palette.empty()) {
     for (int i = 0; i < 256; ++i) palette.insert(palette.end(), &c.palette[4 * i], &c.palette[4 * i + 3]);
