@@ -413,6 +413,43 @@ TEST_F(Window, ShowsABigPhotoConvertedInMemory) {
             "picshow: photo.jpg: 4000\u00d73000 JPEG shown as a 320\u00d7200 picture\n");
 }
 
+// A PNG with a colour profile that libpng warns about (a grey profile too
+// short for its own tag table, on an RGB picture, as exiftool embeds it):
+// the window shows the picture, and standard error has the program's one
+// line and nothing of the decoder's.
+TEST_F(Window, APngWithABadColourProfileGetsOnlyTheProgramsLine) {
+  std::vector<uint8_t> profile(132, 0);
+  auto put = [&profile](size_t at, const char* text) { std::copy_n(text, 4, &profile[at]); };
+  profile[3] = 132;  // the size, big-endian
+  put(4, "none");
+  profile[8] = 2;  // version 2
+  put(12, "mntr");
+  put(16, "GRAY");
+  put(20, "XYZ ");
+  put(36, "acsp");
+  dir_.Write("grey.icc", profile);
+  support::MakeWithTool({"convert", "-size", "64x48", "gradient:red-blue", "photo.png"},
+                        dir_.path());
+  support::MakeWithTool({"exiftool", "-q", "-overwrite_original", "-ICC_Profile<=grey.icc",
+                         "photo.png"},
+                        dir_.path());
+  support::ChildOptions o;
+  o.directory = dir_.path();
+  const support::Outcome magick = support::Run({"convert", "photo.png", "null:"}, o, 60);
+  ASSERT_NE(magick.err.find("iCCP"), std::string::npos) << "libpng finds nothing to warn about";
+
+  picture_ = support::ShownFrame(PICSHOW_RECORD, dir_.File("photo.png"));
+  ASSERT_EQ(picture_.size(), 64000u);
+  Start({}, {"photo.png"});
+  const unsigned long window = WaitForWindow();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(CyclingRotation(window));
+  Key(window, "space");
+  ExpectEnd(0);
+  EXPECT_EQ(ReadText(dir_.File("err.txt")),
+            "picshow: photo.png: 64\u00d748 PNG shown as a 320\u00d7200 picture\n");
+}
+
 // A picture stored turned, with its EXIF orientation: the window shows it
 // upright, as the same picture stored upright.
 class WindowOrientation : public Window, public ::testing::WithParamInterface<support::Turn> {};
