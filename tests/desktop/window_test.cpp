@@ -240,6 +240,19 @@ class Window : public ::testing::Test {
     EXPECT_EQ(ReadText(dir_.File("out.txt")), "");
   }
 
+  // picshow FILE shows in its window what picshow-record shows for
+  // recorded (by default FILE itself), and ends with 0 at a key.
+  void ExpectShownAsRecorded(const std::string& file, const std::string& recorded = "") {
+    picture_ = support::ShownFrame(PICSHOW_RECORD, dir_.File(recorded.empty() ? file : recorded));
+    ASSERT_EQ(picture_.size(), 64000u);
+    Start({}, {file});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(CyclingRotation(window));
+    Key(window, "space");
+    ExpectEnd(0);
+  }
+
   static Xvfb* x_;
   support::TempDir dir_;
   std::optional<Child> program_;
@@ -401,14 +414,7 @@ TEST_F(Window, ShowsThePictureNamedOnTheCommandLine) {
 // what picshow-record shows for it, and one line says what was done.
 TEST_F(Window, ShowsABigPhotoConvertedInMemory) {
   support::MakeNoisyPhoto(dir_.path(), "photo.jpg");
-  picture_ = support::ShownFrame(PICSHOW_RECORD, dir_.File("photo.jpg"));
-  ASSERT_EQ(picture_.size(), 64000u);
-  Start({}, {"photo.jpg"});
-  const unsigned long window = WaitForWindow();
-  ASSERT_NE(window, 0u);
-  ASSERT_TRUE(CyclingRotation(window));
-  Key(window, "space");
-  ExpectEnd(0);
+  ExpectShownAsRecorded("photo.jpg");
   EXPECT_EQ(ReadText(dir_.File("err.txt")),
             "picshow: photo.jpg: 4000\u00d73000 JPEG shown as a 320\u00d7200 picture\n");
 }
@@ -438,14 +444,7 @@ TEST_F(Window, APngWithABadColourProfileGetsOnlyTheProgramsLine) {
   const support::Outcome magick = support::Run({"convert", "photo.png", "null:"}, o, 60);
   ASSERT_NE(magick.err.find("iCCP"), std::string::npos) << "libpng finds nothing to warn about";
 
-  picture_ = support::ShownFrame(PICSHOW_RECORD, dir_.File("photo.png"));
-  ASSERT_EQ(picture_.size(), 64000u);
-  Start({}, {"photo.png"});
-  const unsigned long window = WaitForWindow();
-  ASSERT_NE(window, 0u);
-  ASSERT_TRUE(CyclingRotation(window));
-  Key(window, "space");
-  ExpectEnd(0);
+  ExpectShownAsRecorded("photo.png");
   EXPECT_EQ(ReadText(dir_.File("err.txt")),
             "picshow: photo.png: 64\u00d748 PNG shown as a 320\u00d7200 picture\n");
 }
@@ -457,14 +456,7 @@ class WindowOrientation : public Window, public ::testing::WithParamInterface<su
 TEST_P(WindowOrientation, ShowsThePictureUpright) {
   support::MakeTurnedPictures(dir_.path(), GetParam());
   const std::string ext = GetParam().extension;
-  picture_ = support::ShownFrame(PICSHOW_RECORD, dir_.File("upright." + ext));
-  ASSERT_EQ(picture_.size(), 64000u);
-  Start({}, {"stored." + ext});
-  const unsigned long window = WaitForWindow();
-  ASSERT_NE(window, 0u);
-  ASSERT_TRUE(CyclingRotation(window));
-  Key(window, "space");
-  ExpectEnd(0);
+  ExpectShownAsRecorded("stored." + ext, "upright." + ext);
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, WindowOrientation, ::testing::ValuesIn(support::Turns()),
