@@ -8,7 +8,10 @@ animation frame, one that changes one pixel of a 320x200 canvas at each,
 one that puts all of its pixels at each, as the show does while the
 colours cycle, and one that changes one pixel at each frame and runs a
 timer at every retrace, as the page did before it ran the program at its
-animation frames.
+animation frames. Then the download: the size of its part gzipped, and the
+time from a click on "Download WebP" (and "Download GIF") to the file, on
+the bundled sample, as the page measures it, beside picshow-record's time
+for the same file (the build's, beside WEB_DIR).
 
     bench/web/measure.py [WEB_DIR] [SECONDS] [LOADS]
 
@@ -18,9 +21,12 @@ LOADS (page loads timed) to 10."""
 import gzip
 import os
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
+
+from selenium.webdriver.common.by import By
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'tests', 'web'))
@@ -116,6 +122,51 @@ def cpu_share(browser, seconds):
     return renderer, whole
 
 
+def download_seconds(browser, server, folder, kind):
+    """Seconds from the click to the file, as the page measures them, and
+    the file's size."""
+    browser.open(server.url())
+    button = browser.driver.find_element(By.ID, 'download-' + kind)
+    browser.wait_for(button.is_displayed, 15, 'the download buttons')
+    path = os.path.join(folder, 'sample.' + kind)
+    if os.path.exists(path):
+        os.remove(path)
+    button.click()
+    browser.wait_for(lambda: os.path.exists(path), 120, 'the download')
+    ms = browser.wait_for(lambda: browser.driver.execute_script(
+        "const m = performance.getEntriesByName('picshow-download-%s');"
+        "return m.length ? m[0].duration : null;" % kind), 10, 'the measure')
+    return ms / 1000, os.path.getsize(path)
+
+
+def recorder_seconds(web_dir, folder, kind):
+    record = os.path.join(web_dir, '..', 'picshow-record')
+    out = os.path.join(folder, 'recorded.' + kind)
+    t0 = time.monotonic()
+    subprocess.run([record, '--loop', '--scale', '1', '--video', out,
+                    os.path.join(web_dir, 'sample.pcx')], check=True)
+    return time.monotonic() - t0, os.path.getsize(out)
+
+
+def measure_downloads(web_dir, browser, server, runs):
+    part = sum(gzipped(os.path.join(web_dir, f))
+               for f in ('export_worker.js', 'picshow-export.js', 'picshow-export.wasm'))
+    print('the download\'s part gzipped: %.1f KB, fetched at the first download only'
+          % (part / 1000))
+    with tempfile.TemporaryDirectory() as folder:
+        browser.allow_downloads(folder)
+        for kind, goal in (('webp', ' (goal: under 10 s)'), ('gif', '')):
+            page_times, size = [], 0
+            for _ in range(runs):
+                seconds, size = download_seconds(browser, server, folder, kind)
+                page_times.append(seconds)
+            record_time, record_size = recorder_seconds(web_dir, folder, kind)
+            print('the sample\'s %s loop: %d bytes in the page in %.1f to %.1f s over %d '
+                  'downloads%s; picshow-record %d bytes in %.2f s'
+                  % (kind, size, min(page_times), max(page_times), runs, goal, record_size,
+                     record_time))
+
+
 def main():
     web_dir = sys.argv[1] if len(sys.argv) > 1 else 'build/web'
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10
@@ -164,6 +215,7 @@ def main():
                       % (what, min(renderer), max(renderer), min(whole), max(whole), RUNS,
                          seconds))
             print('(goal for the show: renderer under 5% of a core)')
+            measure_downloads(web_dir, browser, server, RUNS)
         finally:
             browser.close()
             server.close()

@@ -253,6 +253,7 @@
         finish(name + ': no animation: ' + m.error);
         return;
       }
+      performance.measure('picshow-download-' + format, { start: started });
       const seconds = (performance.now() - started) / 1000;
       const blob = new Blob([m.bytes], { type: format === 'webp' ? 'image/webp' : 'image/gif' });
       const link = document.createElement('a');
