@@ -202,8 +202,9 @@ void Window::SetFullscreen(bool on) {
     }
     SDL_SetWindowPosition(window_, screen.x, screen.y);
     SDL_SetWindowSize(window_, screen.w, screen.h);
-  } else if (!by_itself) {
-    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  } else if (!by_itself &&
+             SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    return;
   }
   fullscreen_ = on;
   if (!on) {
