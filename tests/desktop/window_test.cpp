@@ -154,6 +154,13 @@ class Window : public ::testing::Test {
   void StartArgv(const std::vector<std::string>& argv, std::vector<EnvChange> env,
                  const std::string& display = "") {
     env.push_back({"DISPLAY", display.empty() ? x_->display() : display});
+    // Under LeakSanitizer: what the program writes must stay the only lines
+    // on standard error, without the list of the suppressions that matched
+    // (D-Bus's block).
+    const auto names_lsan = [](const EnvChange& c) { return c.name == "LSAN_OPTIONS"; };
+    if (std::none_of(env.begin(), env.end(), names_lsan)) {
+      env.push_back({"LSAN_OPTIONS", "print_suppressions=0"});
+    }
     env.push_back({"SDL_VIDEODRIVER", std::nullopt});
     env.push_back({"WAYLAND_DISPLAY", std::nullopt});
     program_.emplace(argv, dir_.path(), env, dir_.File("out.txt"), dir_.File("err.txt"));
@@ -365,14 +372,7 @@ TEST_P(LosingTheDisplay, EndsWithTheCodeOfNoDisplayAndOneLineNamingTheCause) {
     ASSERT_TRUE(own->ok()) << own->error();
     display = own->display();
   }
-  std::vector<EnvChange> env = WayEnv(way);
-  // Under LeakSanitizer: the line must stay the only one on standard error,
-  // without its list of the suppressions that matched (D-Bus's block).
-  const auto names_lsan = [](const EnvChange& c) { return c.name == "LSAN_OPTIONS"; };
-  if (std::none_of(env.begin(), env.end(), names_lsan)) {
-    env.push_back({"LSAN_OPTIONS", "print_suppressions=0"});
-  }
-  Start(env, {}, display);
+  Start(WayEnv(way), {}, display);
   const unsigned long window = WaitForWindow(display);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(CyclingRotation(window, nullptr, display));
