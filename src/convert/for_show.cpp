@@ -117,6 +117,12 @@ const char* const kChoiceHelp =
     "                palette, GIF, PCX, and BMP or TGA of up to 8 bits) and its\n"
     "                palette\n";
 
+std::string FormatsHelp() {
+  return std::string("Formats: ") + decode::kFormats + ";\nat most " +
+         std::to_string(decode::kMaxPixels / 1'000'000) + " megapixels and " +
+         std::to_string(decode::kMaxSide) + " pixels a side. A file cut short is refused.\n";
+}
+
 std::optional<Map> MapNamed(const std::string& value) {
   if (value == "brightness") return Map::kBrightness;
   if (value == "index") return Map::kIndex;

@@ -26,6 +26,9 @@ std::optional<Map> MapNamed(const std::string& value);
 // The lines of --help for --fill and --map.
 extern const char* const kChoiceHelp;
 
+// The lines of --help that name the formats read and their limits.
+std::string FormatsHelp();
+
 // The picture decoded (decode::DecodePicture, bounded and contained) and
 // turned upright by its EXIF orientation. Throws FileError with 65 for
 // anything that is not a picture that the converter reads.

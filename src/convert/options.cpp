@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "convert/for_show.h"
-#include "decode/decode.h"
 
 namespace convert {
 
@@ -13,11 +12,8 @@ std::string Help() {
              "\n"
              "Makes a picture that picshow shows: a 320x200 PCX with 256 colours that\n"
              "the show's loader takes, written to OUTPUT, by default pics.d in the\n"
-             "current directory, which is the file that picshow shows.\n"
-             "Formats: ") +
-         decode::kFormats + ";\nat most " + std::to_string(decode::kMaxPixels / 1'000'000) +
-         " megapixels and " + std::to_string(decode::kMaxSide) +
-         " pixels a side. A file cut short is refused.\n\n" + kChoiceHelp +
+             "current directory, which is the file that picshow shows.\n") +
+         FormatsHelp() + "\n" + kChoiceHelp +
          "  --help        this text\n"
          "  --version     the version\n"
          "\n"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "convert/for_show.h"
-#include "decode/decode.h"
 #include "desktop/desktop.h"
 #include "host/info.h"
 #include "host/std_files.h"
@@ -23,9 +22,8 @@ std::string Help() {
              "is pressed, and the screen fades out. The picture is pics.d in the\n"
              "current directory, a 320x200 PCX with 256 colours, or FILE: a PCX as\n"
              "it is, or any other picture, made into one in memory as picshow-convert\n"
-             "makes it.\n"
-             "Formats: ") +
-         decode::kFormats + "\n\n" + convert::kChoiceHelp +
+             "makes it.\n") +
+         convert::FormatsHelp() + "\n" + convert::kChoiceHelp +
          "  --fullscreen  start on the whole screen; Alt+Enter switches between the\n"
          "                window and the whole screen at any time\n"
          "  --sample      show the sample picture installed with picshow\n"

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "decode/decode.h"
 #include "record/video.h"
 
 namespace record {
@@ -53,10 +52,8 @@ std::string Help() {
          "takes milliseconds, the same way every time. The picture is pics.d in the\n"
          "current directory, or PICTURE: a PCX as it is, or any other picture, made\n"
          "into one in memory as picshow-convert makes it. The program's own standard\n"
-         "output is passed on.\n"
-         "Formats: " +
-         decode::kFormats +
-         "\n"
+         "output is passed on.\n" +
+         convert::FormatsHelp() +
          "\n"
          "Exit codes: 0 the show ended after the key; 1 the picture cannot be opened;\n"
          "2 it is not a 256-colour PCX picture; 3 it is over the size limits; 255\n"

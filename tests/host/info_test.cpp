@@ -1,11 +1,13 @@
 // --help and --version on every host program: the answer on standard
-// output, exit code 0, and nothing else done (no show, no file written).
+// output, exit code 0, and nothing else done (no show, no file written);
+// every program that reads a picture names the formats it reads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "decode/decode.h"
 #include "fixture/pcx_writer.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
@@ -20,19 +22,21 @@ struct Program {
   // Arguments that would do something (write a file, start a show) without
   // the request.
   Args busy;
+  // It reads a picture of any format that the decode library reads.
+  bool any_picture;
 };
 
 std::vector<Program> Programs() {
   std::vector<Program> p = {
-      {"picshow-record", PICSHOW_RECORD, {"--dac", "dac.bin", "pics.d"}},
-      {"picshow-sample", PICSHOW_SAMPLE, {"out.pcx"}},
+      {"picshow-record", PICSHOW_RECORD, {"--dac", "dac.bin", "pics.d"}, true},
+      {"picshow-sample", PICSHOW_SAMPLE, {"out.pcx"}, false},
   };
 #ifdef PICSHOW_CONVERT
-  p.push_back({"picshow-convert", PICSHOW_CONVERT, {"pics.d", "out.pcx"}});
+  p.push_back({"picshow-convert", PICSHOW_CONVERT, {"pics.d", "out.pcx"}, true});
 #endif
 #ifdef PICSHOW_DESKTOP
   // Without a display a show would end with 69 at the switch to mode 13h.
-  p.push_back({"picshow", PICSHOW_DESKTOP, {"pics.d"}});
+  p.push_back({"picshow", PICSHOW_DESKTOP, {"pics.d"}, true});
 #endif
   return p;
 }
@@ -76,6 +80,11 @@ TEST(InfoRequests, HelpAndVersionAnswerAndDoNothingElse) {
         EXPECT_NE(r.out.find("pics.d"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Exit codes: 0 "), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("64 a bad option"), std::string::npos) << r.out;
+        // The formats, in the one list of the decode library.
+        EXPECT_EQ(r.out.find(std::string("\nFormats: ") + decode::kFormats + ";") !=
+                      std::string::npos,
+                  program.any_picture)
+            << r.out;
       } else {
         EXPECT_EQ(r.out, std::string(program.name) + " " + PICSHOW_VERSION + "\n");
       }
