@@ -430,9 +430,9 @@ INSTANTIATE_TEST_SUITE_P(DosBox, DosBoxWindow, kModes, ModeTestName);
 struct ChildCase {
   const char* name;
   const char* command;    // the program line, "> OUT.TXT" aside
-  int exitCode;
+  int exit_code;
   const char* output;     // in real mode
-  const char* v86Output;  // under the monitor, when it differs
+  const char* v86_output;  // under the monitor, when it differs
 };
 
 std::vector<ChildCase> ChildCases() {
@@ -456,8 +456,8 @@ TEST_P(Child, EndsWithItsCodeAndOutput) {
   DosBox box(mode);
   box.Program(box.Line(std::string(c.command) + " > OUT.TXT"));
   ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
-  EXPECT_EQ(box.Output(), mode == Mode::kV86 && c.v86Output ? c.v86Output : c.output);
-  EXPECT_EQ(box.ExitCode(), c.exitCode);
+  EXPECT_EQ(box.Output(), mode == Mode::kV86 && c.v86_output ? c.v86_output : c.output);
+  EXPECT_EQ(box.ExitCode(), c.exit_code);
   EXPECT_EQ(box.State(), "mode=03 rows=24 keys=0");
 }
 
