@@ -499,10 +499,12 @@ interrupt:
         movw frame_eip, %ax
         movw %ax, %es:(%esi,%edi)
         movw %di, frame_esp
-        # The handler of the real-mode vector table at linear 0.
-        movzwl %es:(,%ebx,4), %eax
+        # The handler from the real-mode vector table (at linear 0, unless
+        # real mode had its IDTR elsewhere).
+        movl real_idt_descriptor + 2, %ecx
+        movzwl %es:(%ecx,%ebx,4), %eax
         movl %eax, frame_eip
-        movzwl %es:2(,%ebx,4), %eax
+        movzwl %es:2(%ecx,%ebx,4), %eax
         movl %eax, frame_cs
         andl $~(EFLAGS_IF | EFLAGS_TF | EFLAGS_AC), frame_eflags
         popal
