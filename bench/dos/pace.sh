@@ -13,21 +13,31 @@
 #   bench/dos/pace.sh [BUILD_DIR]      default: build
 # Environment: PACE_LOW, PACE_HIGH (search range, default 500 and 20000;
 # every halving of the cycles below full pace doubles the time of a run),
-# PACE_STEP (resolution, default 50).
+# PACE_STEP (resolution, default 50), PACE_V86=1 (PACE.COM runs under the
+# V86 monitor, in virtual-8086 mode, where every interrupt passes through
+# the monitor).
 set -euo pipefail
 
 build=${1:-build}
 low=${PACE_LOW:-500}
 high=${PACE_HIGH:-20000}
 step=${PACE_STEP:-50}
+v86=${PACE_V86:-0}
 
-cmake --build "$build" --target dos dos_pace >/dev/null
+cmake --build "$build" --target dos dos_pace dos_v86 >/dev/null
 program=$build/dos/PICSHOW.COM
 pace=$build/dos/PACE.COM
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/picshow-pace-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp "$pace" "$work/PACE.COM"
+run_pace="PACE > PACE.TXT"
+mode="real mode"
+if [ "$v86" = 1 ]; then
+  cp "$build/dos/V86.COM" "$work/V86.COM"
+  run_pace="V86 PACE > PACE.TXT"
+  mode="virtual-8086 mode under V86.COM"
+fi
 
 # Runs PACE.COM at N cycles and prints its line:
 # fade_frames=F fade_ticks=T rotation_frames=R rotation_ticks=U
@@ -50,7 +60,7 @@ pcspeaker=false
 [autoexec]
 mount c "$work"
 c:
-PACE > PACE.TXT
+$run_pace
 exit
 EOF
   (cd "$work" && HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
@@ -94,11 +104,12 @@ lowest() {
 
 size=$(stat -c %s "$program")
 echo "PICSHOW.COM: $size bytes (goal: under 8192)"
-echo "searching cycles=fixed $low..$high, step $step:" >&2
+echo "searching cycles=fixed $low..$high, step $step, in $mode:" >&2
 rotation=$(lowest rotation)
 fade=$(lowest fade)
 at3000=no
 full_pace 3000 rotation && full_pace 3000 fade && at3000=yes
+echo "in $mode:"
 echo "lowest cycles=fixed N at one rotation per frame: $rotation"
 echo "lowest cycles=fixed N at one fade step per frame: $fade"
 echo "full pace at cycles=fixed 3000 (the goal): $at3000"
