@@ -234,7 +234,7 @@
     const started = performance.now();
     const finish = (text) => {
       exporting = false;
-      exporter.onmessage = null;
+      if (exporter !== null) exporter.onmessage = exporter.onerror = null;
       progress.hidden = true;
       for (const button of Object.values(downloads)) button.disabled = false;
       note.textContent = text;
@@ -264,6 +264,14 @@
       link.remove();
       setTimeout(() => URL.revokeObjectURL(link.href), 60000);
       finish(name + ': ' + m.bytes.length + ' bytes, made in ' + seconds.toFixed(1) + ' s');
+    };
+    // A worker whose script does not load reports no message, only this.
+    exporter.onerror = (e) => {
+      e.preventDefault();
+      exporter.terminate();
+      exporter = null;
+      finish(name + ': no animation: the export did not load' +
+             (e.message ? ' (' + e.message + ')' : ''));
     };
     exporter.postMessage({ picture: run.picture.slice(), format });
   }
