@@ -110,6 +110,13 @@ TEST(Package, InstallsRunsFromThePathAndPurgesWithoutATrace) {
     const support::Outcome converted = RunQuietly({"picshow-record", "mine.pcx"}, dir.path());
     EXPECT_EQ(converted.exit_code, 0) << converted.err;
 
+    // There, picshow alone fails to load, and its hint offers the installed
+    // sample by the command that the window below runs as printed.
+    const support::Outcome hint = RunQuietly({"picshow"}, dir.path());
+    EXPECT_EQ(hint.exit_code, 1) << hint.err;
+    EXPECT_NE(hint.err.find("; picshow --sample shows the sample picture, "), std::string::npos)
+        << hint.err;
+
     // picshow --sample in a window, from a directory with no pics.d.
     support::Xvfb x;
     ASSERT_TRUE(x.ok()) << x.error();
