@@ -8,8 +8,8 @@
 # without an extension PROGRAM.COM is tried, then PROGRAM.EXE. The exit code
 # is the program's. A fault that is no interrupt for DOS or the BIOS (a
 # privileged instruction, a segment-limit violation) ends the program with
-# the line "v86: #GP at SSSS:OOOO" (the faulting CS:IP in hex) on standard
-# output and exit code 240. When the monitor cannot start the program at
+# the line "v86: #GP at SSSS:OOOO" (the exception, #GP or the like #SS, and
+# the faulting CS:IP in hex) on standard output and exit code 240. When the monitor cannot start the program at
 # all, it says why and ends with 241.
 #
 # Of DOS it needs the services that every DOS has: resize memory (4Ah),
@@ -21,8 +21,8 @@
 # - EFLAGS.VM = 1 puts the CPU in virtual-8086 mode: segment registers hold
 #   paragraph numbers again and address SEG * 16 + offset, with 64 KiB
 #   limits, but the code runs at privilege level 3 under protected mode's
-#   rules. Only an IRETD from level 0 sets VM; the CPU clears it whenever an
-#   interrupt or exception takes it back to level 0.
+#   rules. The monitor sets VM by an IRETD at level 0; the CPU clears it
+#   whenever an interrupt or exception takes it back to level 0.
 # - Such an interrupt switches to the level-0 stack that the task state
 #   segment (TSS) names in SS0:ESP0, and pushes the real-mode code's GS, FS,
 #   DS, ES, SS, ESP, EFLAGS, CS and EIP there (then an error code, for some
@@ -408,6 +408,8 @@ run_in_v86:
         movl %eax, %cr0
         ljmpl $CODE32, $protected_mode
 
+# Real mode again, in our segment: every segment register gets its
+# real-mode value anew.
 real_mode_return:
         movw %cs, %ax
         movw %ax, %ds
@@ -431,6 +433,8 @@ protected_mode:
         movw %ax, %fs
         movw %ax, %gs
         lidtl idt_descriptor
+        # The task register names the TSS, and with it SS0:ESP0 and the I/O
+        # bitmap, for every entry from virtual-8086 mode.
         movw $TSS, %ax
         ltrw %ax
 
@@ -471,7 +475,8 @@ interrupt_entries:
         .set frame_ds, ring0_stack_top - 12
         .set frame_fs, ring0_stack_top - 8
         .set frame_gs, ring0_stack_top - 4
-        # ESP after the PUSHAL below, without and with an error code.
+        # ESP after the PUSHAL below when the CPU pushed an error code; 4
+        # more without one.
         .set ENTRY_ESP_WITH_CODE, ring0_stack_top - 36 - 4 - 4 - 32
 
 interrupt:
