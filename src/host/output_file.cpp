@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -113,9 +114,41 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// A directory of the kernel's names for a process's open descriptors:
+// /proc/PID/fd or /proc/PID/task/TID/fd, which /proc/self, /dev/fd and
+// /dev/stdout lead to.
+bool IsDescriptorDirectory(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  const std::string dir = resolved;
+  std::free(resolved);
+  if (dir.rfind("/proc/", 0) != 0 || dir.size() < 9) return false;
+  return dir.compare(dir.size() - 3, 3, "/fd") == 0;
+}
+
+// True when path, or a symbolic link on the way from it, is such a name.
+// The rename would replace that link (as root, /dev/stdout itself), never
+// the file behind the descriptor.
+bool NamesADescriptor(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    if (IsDescriptorDirectory(DirectoryOf(path))) return true;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) return false;
+    target.resize(static_cast<size_t>(n));
+    path = target[0] == '/' ? target : DirectoryOf(path) + "/" + target;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string OutputRefusal(const std::string& path) {
+  if (NamesADescriptor(path)) {
+    return "is not a regular file but the name of an open descriptor, as /dev/stdout is";
+  }
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return "";
   if (S_ISDIR(st.st_mode)) return "is a directory";

@@ -18,9 +18,10 @@ namespace host {
 
 // Why path may not be a target, or empty when it may be: it exists and is
 // a directory, or is not a regular file (a device, a FIFO, a socket, or a
-// symbolic link to one of them, such as /dev/null or /proc/self/fd/1).
-// Writing there would replace the node with a regular file, or hang, or
-// write into another program's stream.
+// symbolic link to one of them, such as /dev/null); or it is a name of an
+// open descriptor (/proc/self/fd/1, /dev/fd/1, /dev/stdout), whatever the
+// descriptor holds. Writing there would replace the node or the link with
+// a regular file, or hang, or write into another program's stream.
 std::string OutputRefusal(const std::string& path);
 
 // True when path reaches the file of that device and inode, through any

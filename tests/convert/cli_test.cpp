@@ -7,11 +7,16 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -302,5 +307,115 @@ TEST_F(Converter, FailureWhileWritingLeavesTheOldOutput) {
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
   EXPECT_EQ(OtherFiles({"photo.png", "pics.d", "broken.png"}), std::vector<std::string>{});
 }
+
+// An OUTPUT that exists and is not a regular file: a node that a write
+// would replace with a regular file (a device, even /dev/null as root),
+// hang on (a FIFO) or send into another program's stream (a terminal
+// through /proc/self/fd/1); or a name of an open descriptor.
+struct NodeCase {
+  const char* name;
+  // Makes the node; false with a reason to skip when this system cannot.
+  std::function<bool(const std::string& path, std::string& why)> make;
+  bool terminal;  // the converter's standard output is a terminal
+};
+
+bool MakeDevice(const std::string& path, mode_t type, dev_t device, std::string& why) {
+  if (geteuid() != 0) {
+    why = "making a device node needs root, as in CI";
+    return false;
+  }
+  if (mknod(path.c_str(), type | 0666, device) != 0) {
+    why = std::string("mknod: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+const NodeCase kNodes[] = {
+    {"CharacterDevice",
+     [](const std::string& p, std::string& why) {
+       return MakeDevice(p, S_IFCHR, makedev(1, 3), why);  // the null device
+     },
+     false},
+    {"BlockDevice",
+     [](const std::string& p, std::string& why) {
+       return MakeDevice(p, S_IFBLK, makedev(7, 200), why);  // a loop device
+     },
+     false},
+    {"Fifo", [](const std::string& p, std::string&) { return mkfifo(p.c_str(), 0644) == 0; },
+     false},
+    {"Socket",
+     [](const std::string& p, std::string& why) {
+       sockaddr_un address{};
+       address.sun_family = AF_UNIX;
+       if (p.size() >= sizeof address.sun_path) {
+         why = "the temporary directory's path is too long for a socket";
+         return false;
+       }
+       std::memcpy(address.sun_path, p.c_str(), p.size() + 1);
+       const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+       const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+       close(fd);
+       return bound;
+     },
+     false},
+    {"LinkToDevice",
+     [](const std::string& p, std::string& why) {
+       return MakeDevice(p + ".node", S_IFCHR, makedev(1, 3), why) &&
+              symlink((p + ".node").c_str(), p.c_str()) == 0;
+     },
+     false},
+    {"LinkToOwnStandardOutput",
+     [](const std::string& p, std::string&) { return symlink("/proc/self/fd/1", p.c_str()) == 0; },
+     true},
+    // Standard output is a regular file here, the one the test captures: a
+    // descriptor's name all the same, whose rename would replace the link.
+    {"LinkToOwnStandardOutputInAFile",
+     [](const std::string& p, std::string&) { return symlink("/dev/stdout", p.c_str()) == 0; },
+     false},
+};
+
+class NotARegularFile : public testing::TestWithParam<NodeCase> {};
+
+// Refused with 73 and one line before anything is written: the node is
+// still the same node, and nothing else is left beside it.
+TEST_P(NotARegularFile, OutputIsRefusedAndLeftAlone) {
+  support::TempDir dir;
+  support::ChildOptions o;
+  o.directory = dir.path();
+  ASSERT_EQ(support::Run({"convert", "-size", "40x30", "xc:gray", "grey.jpg"}, o, 120).exit_code,
+            0);
+  const std::string out = dir.File("out.d");
+  std::string why;
+  if (!GetParam().make(out, why)) {
+    if (!why.empty()) GTEST_SKIP() << why;
+    FAIL() << "cannot make " << out << ": " << std::strerror(errno);
+  }
+  struct stat before {};
+  ASSERT_EQ(lstat(out.c_str(), &before), 0);
+  const std::vector<std::string> present = dir.Names();
+
+  o.terminal = GetParam().terminal;
+  support::Child converter({PICSHOW_CONVERT, "grey.jpg", "out.d"}, o);
+  ASSERT_TRUE(converter.Wait(120)) << "still running";
+  EXPECT_EQ(converter.exit_code(), 73);
+  const std::string said = GetParam().terminal ? converter.out() : converter.err();
+  const std::string line = "picshow-convert: out.d: is not a regular file";
+  EXPECT_EQ(said.rfind(line, 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  if (!GetParam().terminal) {
+    EXPECT_EQ(converter.out(), "");
+  }
+
+  struct stat after {};
+  ASSERT_EQ(lstat(out.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(dir.Names(), present);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, NotARegularFile, testing::ValuesIn(kNodes),
+                         [](const testing::TestParamInfo<NodeCase>& i) { return i.param.name; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,9 +150,11 @@ bool Child::Wait(double seconds) {
   for (;;) {
     ReadTerminal();
     int status = 0;
-    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    struct rusage usage {};
+    const pid_t r = wait4(pid_, &status, WNOHANG, &usage);
     if (r == pid_) {
       ended_ = true;
+      max_rss_kb_ = usage.ru_maxrss;
       ReadTerminal();
       if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
       if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
@@ -201,6 +204,7 @@ Outcome Run(const std::vector<std::string>& argv, const ChildOptions& options,
   } else {
     o.signal = child.signal();
     o.exit_code = child.exit_code();
+    o.max_rss_kb = child.max_rss_kb();
   }
   o.out = child.out();
   o.err = child.err();

@@ -65,6 +65,8 @@ class Child {
   // (0 after an exit).
   int exit_code() const { return exit_code_; }
   int signal() const { return signal_; }
+  // Once ended: its peak resident memory in KiB (ru_maxrss), 0 after Kill.
+  long max_rss_kb() const { return max_rss_kb_; }
   // What the child wrote to standard output and standard error (so far;
   // on a terminal, once it has ended).
   std::string out();
@@ -83,6 +85,7 @@ class Child {
   bool ended_ = false;
   int exit_code_ = -1;
   int signal_ = 0;
+  long max_rss_kb_ = 0;
 };
 
 // How a run to its end went.
@@ -91,6 +94,7 @@ struct Outcome {
   bool timed_out = false;  // killed after the time-out
   int signal = 0;          // the signal that ended it, or 0
   int exit_code = -1;      // when it exited
+  long max_rss_kb = 0;     // peak resident memory, KiB
   std::string out;
   std::string err;
 };

@@ -19,6 +19,8 @@ class TempDir {
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   // Writes name in the directory; the test fails at once if it cannot.
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  // The names in the directory, hidden ones too, sorted.
+  std::vector<std::string> Names() const;
 
  private:
   std::string path_;
