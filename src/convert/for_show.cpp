@@ -17,16 +17,18 @@
 namespace convert {
 namespace {
 
-// A name as a shell would take it back: as it is when it has nothing
-// special in it, else in single quotes.
-std::string ShellWord(const std::string& word) {
+// A file name as a shell gives it back to a program: as it is when it has
+// nothing special in it, else in single quotes; and after "./" when it
+// begins with '-', so that no program takes it for an option.
+std::string ShellWord(const std::string& name) {
+  const std::string word = !name.empty() && name[0] == '-' ? "./" + name : name;
   bool plain = !word.empty();
   for (char c : word) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                     c == '.' || c == '/' || c == '_' || c == '-' || c == '+' || c == ',';
     plain = plain && ok;
   }
-  if (plain && word[0] != '-') return word;
+  if (plain) return word;
   std::string quoted = "'";
   for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
@@ -129,9 +131,12 @@ std::optional<Map> MapNamed(const std::string& value) {
   return std::nullopt;
 }
 
-decode::Decoded DecodeUpright(const decode::Input& input, const std::string& path) {
+decode::Decoded DecodeUpright(const decode::Input& input, const std::string& path,
+                              int* orientation) {
   decode::Decoded picture = decode::DecodePicture(input, path);
-  TurnUpright(picture, ExifOrientation(input.bytes));
+  const int turn = ExifOrientation(input.bytes);
+  TurnUpright(picture, turn);
+  if (orientation != nullptr) *orientation = turn;
   return picture;
 }
 
@@ -161,8 +166,8 @@ std::string OfferPicture(sim::Files& files, const std::string& path, const Choic
   if (format == nullptr || std::strcmp(format, decode::kPcxName) == 0) return "";
   std::string line;
   try {
-    const int orientation = ExifOrientation(input.bytes);
-    const decode::Decoded picture = DecodeUpright(input, path);
+    int orientation = 1;
+    const decode::Decoded picture = DecodeUpright(input, path, &orientation);
     const Converted converted = ConvertPicture(picture, choice, path);
     const bool turned = orientation >= 2;
     const bool swapped = orientation >= 5;

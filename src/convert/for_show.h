@@ -30,9 +30,11 @@ extern const char* const kChoiceHelp;
 std::string FormatsHelp();
 
 // The picture decoded (decode::DecodePicture, bounded and contained) and
-// turned upright by its EXIF orientation. Throws FileError with 65 for
-// anything that is not a picture that the converter reads.
-decode::Decoded DecodeUpright(const decode::Input& input, const std::string& path);
+// turned upright by its EXIF orientation, which goes to orientation when
+// it is given (1 to 8; 1 for a picture as stored). Throws FileError with 65
+// for anything that is not a picture that the converter reads.
+decode::Decoded DecodeUpright(const decode::Input& input, const std::string& path,
+                              int* orientation = nullptr);
 
 // The decoded picture as a pics.d, mapped as choice says. Throws FileError
 // with 65 under --map index for a picture without a palette, and as

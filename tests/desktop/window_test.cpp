@@ -487,10 +487,14 @@ std::vector<std::string> HintCommands(const std::string& hint) {
 // shows a picture and ends after a key, and no file of the user's changes,
 // neither in its bytes nor its times. The user's files: a photo, the old
 // copy of a large PCX under the name that a conversion of it would take,
-// and the picture of each case.
+// and the picture of each case (the large PCX under names that a shell or
+// a program would take otherwise, too).
 TEST_F(Window, EveryHintFollowedAsPrintedShowsAndLosesNothing) {
   support::MakeWithTool({"convert", "-size", "160x120", "gradient:", "photo.jpg"}, dir_.path());
   support::MakeWithTool({"convert", "-size", "640x480", "gradient:", "big.pcx"}, dir_.path());
+  for (const char* copy : {"-big.pcx", "it's big.pcx"}) {
+    std::filesystem::copy_file(dir_.File("big.pcx"), dir_.File(copy));
+  }
   dir_.Write("big-320x200.pcx", fixture::PicturePcx(TestPixels(), fixture::GreyPalette()));
   dir_.Write("notes.txt", std::vector<uint8_t>(1000, 'a'));
   const std::vector<uint8_t> pcx = fixture::PicturePcx(TestPixels(), fixture::GreyPalette());
@@ -507,6 +511,13 @@ TEST_F(Window, EveryHintFollowedAsPrintedShowsAndLosesNothing) {
       {"large PCX", {"big.pcx"}, "",
        "picshow: big.pcx is a PCX picture that the show cannot take as it is; picshow-convert "
        "big.pcx big-320x200-2.pcx && picshow big-320x200-2.pcx shows it"},
+      {"a name like an option", {"--", "-big.pcx"}, "",
+       "picshow: -big.pcx is a PCX picture that the show cannot take as it is; picshow-convert "
+       "./-big.pcx ./-big-320x200.pcx && picshow ./-big-320x200.pcx shows it"},
+      {"a name with a quote", {"it's big.pcx"}, "",
+       "picshow: it's big.pcx is a PCX picture that the show cannot take as it is; "
+       "picshow-convert 'it'\\''s big.pcx' 'it'\\''s big-320x200.pcx' && picshow "
+       "'it'\\''s big-320x200.pcx' shows it"},
       {"JPEG as pics.d", {}, "jpeg", "picshow: pics.d in " + dir_.path() + " is a JPEG picture"},
       {"read-only pics.d", {}, "read-only",
        "picshow: pics.d in " + dir_.path() + " is a PCX picture that the show cannot open: it is "
@@ -516,7 +527,9 @@ TEST_F(Window, EveryHintFollowedAsPrintedShowsAndLosesNothing) {
     SCOPED_TRACE(k.name);
     std::filesystem::remove(dir_.File("pics.d"));
     std::filesystem::remove(dir_.File("big-320x200-2.pcx"));
-    std::filesystem::remove(dir_.File("pics-320x200.pcx"));
+    for (const char* made : {"pics-320x200.pcx", "-big-320x200.pcx", "it's big-320x200.pcx"}) {
+      std::filesystem::remove(dir_.File(made));
+    }
     if (k.pics_d == "jpeg") {
       std::filesystem::copy_file(dir_.File("photo.jpg"), dir_.File("pics.d"));
     } else if (k.pics_d == "read-only") {
