@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <new>
 
+#include "decode/contain.h"
+#include "decode/format.h"
 #include "decode/formats.h"
 #include "decode/shrink.h"
 
@@ -31,11 +33,6 @@
 namespace decode {
 namespace {
 
-// What the child may use beyond what it starts with (the caller's memory,
-// the input among it), and how long it may take.
-constexpr rlim_t kChildBytes = rlim_t{1} << 30;
-constexpr int kCpuSeconds = 20;
-constexpr int kWallSeconds = 40;
 
 // The child's answer: a header, then for a picture its RGBA pixels, and
 // with a palette its indices and palette; for a refusal the reason.
@@ -91,13 +88,14 @@ bool ReadAll(int fd, void* data, size_t n, double deadline, bool& late) {
 // The child's limits: CPU time, address space on top of what it has, no
 // core file, and its standard output and error to /dev/null, so that no
 // library's messages reach the user.
-void LimitChild() {
+void LimitChild(const Limits& limits) {
   const int null = open("/dev/null", O_RDWR);
   if (null >= 0) {
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
   }
-  const rlimit cpu{kCpuSeconds, kCpuSeconds + 1};
+  const rlimit cpu{static_cast<rlim_t>(limits.cpu_seconds),
+                   static_cast<rlim_t>(limits.cpu_seconds + 1)};
   setrlimit(RLIMIT_CPU, &cpu);
   const rlimit core{0, 0};
   setrlimit(RLIMIT_CORE, &core);
@@ -108,7 +106,8 @@ void LimitChild() {
     unsigned long pages = 0;
     if (std::fscanf(statm, "%lu", &pages) == 1) {
       const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-      const rlimit as{bytes + kChildBytes, bytes + kChildBytes};
+      const rlim_t most = bytes + static_cast<rlim_t>(limits.bytes);
+      const rlimit as{most, most};
       setrlimit(RLIMIT_AS, &as);
     }
     std::fclose(statm);
@@ -116,8 +115,8 @@ void LimitChild() {
 #endif
 }
 
-[[noreturn]] void RunChild(int fd, Decoder decoder, const Input& input) {
-  LimitChild();
+[[noreturn]] void RunChild(int fd, Decoder decoder, const Input& input, const Limits& limits) {
+  LimitChild(limits);
   AnswerHeader h{};
   std::string reason;
   Decoded d;
@@ -145,8 +144,9 @@ void LimitChild() {
 // Reads the child's whole answer: true with the picture in d and reason
 // empty, or with the reason why there is none; false when the answer is
 // not whole (the child ended before it, or the deadline passed).
-bool ReadAnswer(int fd, const char* format, Decoded& d, std::string& reason, bool& late) {
-  const double deadline = Now() + kWallSeconds;
+bool ReadAnswer(int fd, const char* format, const Limits& limits, Decoded& d,
+                std::string& reason, bool& late) {
+  const double deadline = Now() + limits.wall_seconds;
   AnswerHeader h;
   if (!ReadAll(fd, &h, sizeof h, deadline, late)) return false;
   std::string text(std::min<uint32_t>(h.reason_bytes, 1000), '\0');
@@ -160,7 +160,7 @@ bool ReadAnswer(int fd, const char* format, Decoded& d, std::string& reason, boo
       return true;
     case kOutOfMemory:
       reason = "the " + name + " decoder needs more than its " +
-               std::to_string(kChildBytes >> 20) + " MiB of memory for it";
+               std::to_string(limits.bytes >> 20) + " MiB of memory for it";
       return true;
     default:
       reason = "the " + name + " decoder failed on it";
@@ -185,10 +185,10 @@ bool ReadAnswer(int fd, const char* format, Decoded& d, std::string& reason, boo
 }
 
 // Why the child ended as it did, when it did not answer.
-std::string EndOf(int status, bool late, const char* format) {
+std::string EndOf(int status, bool late, const char* format, const Limits& limits) {
   const std::string name = format;
   const std::string took = "the " + name + " decoder took too long over it (over " +
-                           std::to_string(late ? kWallSeconds : kCpuSeconds) + " s)";
+                           std::to_string(late ? limits.wall_seconds : limits.cpu_seconds) + " s)";
   if (late) return took;
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
@@ -199,7 +199,10 @@ std::string EndOf(int status, bool late, const char* format) {
   return "the " + name + " decoder failed on it";
 }
 
-Decoded DecodeContained(const char* format, const Input& input, const std::string& path) {
+}  // namespace
+
+Decoded DecodeContained(const char* format, Decoder decoder, const Input& input,
+                        const std::string& path, const Limits& limits) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     throw FileError{host::kSoftwareExit, path, std::string("no pipe: ") + std::strerror(errno)};
@@ -213,24 +216,22 @@ Decoded DecodeContained(const char* format, const Input& input, const std::strin
   }
   if (pid == 0) {
     close(fds[0]);
-    RunChild(fds[1], DecoderOf(format), input);
+    RunChild(fds[1], decoder, input, limits);
   }
   close(fds[1]);
   Decoded d;
   std::string reason;
   bool late = false;
-  const bool whole = ReadAnswer(fds[0], format, d, reason, late);
+  const bool whole = ReadAnswer(fds[0], format, limits, d, reason, late);
   close(fds[0]);
   if (!whole) kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!whole) reason = EndOf(status, late, format);
+  if (!whole) reason = EndOf(status, late, format, limits);
   if (!reason.empty()) throw FileError{host::kDataExit, path, reason};
   return d;
 }
-
-}  // namespace
 
 Decoded DecodePicture(const Input& input, const std::string& path) {
   if (input.bytes.empty()) throw FileError{host::kDataExit, path, "not a picture (the file is empty)"};
@@ -238,7 +239,7 @@ Decoded DecodePicture(const Input& input, const std::string& path) {
   if (DecoderOf(format) == nullptr) {
     throw FileError{host::kDataExit, path, std::string("not a picture of the formats read: ") + kFormats};
   }
-  return DecodeContained(format, input, path);
+  return DecodeContained(format, DecoderOf(format), input, path);
 }
 
 }  // namespace decode

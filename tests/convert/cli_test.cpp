@@ -22,6 +22,7 @@
 
 #include "decode/format.h"
 #include "fixture/pcx_writer.h"
+#include "convert/converter.h"
 #include "support/child.h"
 #include "support/file_state.h"
 #include "support/pictures.h"
@@ -31,61 +32,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Args = std::vector<std::string>;
+using support::Converter;
 constexpr int kW = 320;
 constexpr int kH = 200;
-
-class Converter : public testing::Test {
- protected:
-  std::string File(const std::string& name) const { return dir_.File(name); }
-
-  support::Outcome Convert(const Args& args) const {
-    Args argv = {PICSHOW_CONVERT};
-    argv.insert(argv.end(), args.begin(), args.end());
-    support::ChildOptions o;
-    o.directory = dir_.path();
-    return support::Run(argv, o, 120);
-  }
-
-  // ImageMagick's convert with args, in the test's directory.
-  void Magick(const Args& args) const {
-    Args argv = {"convert"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    support::MakeWithTool(argv, dir_.path());
-  }
-
-  // The frame that the show puts on the screen for picture, or empty when
-  // the show does not get that far.
-  Bytes ShownFrame(const std::string& picture) const {
-    support::Outcome r;
-    const Bytes frame = support::ShownFrame(PICSHOW_RECORD, picture, {}, &r);
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "");
-    return frame;
-  }
-
-  // Every file of the directory but those named.
-  std::vector<std::string> OtherFiles(const std::vector<std::string>& known) const {
-    std::vector<std::string> other;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
-      const std::string name = e.path().filename();
-      if (std::find(known.begin(), known.end(), name) == known.end()) other.push_back(name);
-    }
-    return other;
-  }
-
-  support::TempDir dir_;
-};
 
 uint8_t At(const Bytes& frame, int x, int y) { return frame[y * kW + x]; }
 
 Bytes PaletteOf(const Bytes& pcx) { return Bytes(pcx.end() - 768, pcx.end()); }
 
-// One line on standard error, "picshow-convert: FILE: reason".
-void ExpectOneLine(const std::string& err, const std::string& file) {
-  EXPECT_EQ(err.rfind("picshow-convert: " + file + ": ", 0), 0u) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_EQ(err.back(), '\n') << err;
-}
 
 // Each format that the converter reads, made by ImageMagick from a 4:3
 // picture dark on the left and bright on the right: it fills the screen,
@@ -120,7 +74,7 @@ TEST_F(Converter, NoisyPhotoLoadsAndOneLineSaysDetailWasReduced) {
   const support::Outcome r = Convert({"photo.jpg", "shown.pcx"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  ExpectOneLine(r.err, "shown.pcx");
+  support::ExpectOneLine(r.err, "shown.pcx");
   EXPECT_NE(r.err.find("detail reduced"), std::string::npos) << r.err;
   EXPECT_LE(std::filesystem::file_size(File("shown.pcx")), 64897u);
   const Bytes frame = ShownFrame(File("shown.pcx"));
@@ -251,7 +205,7 @@ TEST_F(Converter, ErrorsHaveTheirCodeAndLeaveNoFile) {
     if (k.named.empty()) {
       EXPECT_EQ(r.err, "picshow-convert: no INPUT given (picshow-convert --help tells more)\n");
     } else {
-      ExpectOneLine(r.err, k.named);
+      support::ExpectOneLine(r.err, k.named);
     }
     EXPECT_EQ(OtherFiles(present), std::vector<std::string>{});
     EXPECT_TRUE(std::filesystem::is_empty(File("folder")));
@@ -285,7 +239,7 @@ TEST_F(Converter, FailureWhileWritingLeavesTheOldOutput) {
         o, 120);
     EXPECT_EQ(r.exit_code, k.code) << r.err;
     EXPECT_EQ(r.signal, k.signal);
-    if (k.code == 73) ExpectOneLine(r.err, "pics.d");
+    if (k.code == 73) support::ExpectOneLine(r.err, "pics.d");
     EXPECT_TRUE(support::StateOf(File("pics.d")) == before);
     EXPECT_EQ(OtherFiles({"photo.png", "pics.d"}), std::vector<std::string>{});
   }

@@ -1,0 +1,150 @@
+// A decoder's faults stay in its child: whatever a decoding library does,
+// DecodeContained gives the picture or one FileError with 65, in time, and
+// nothing of the child reaches standard error. The decoders here misbehave
+// on purpose, as a library might on a hostile file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "decode/contain.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using decode::Decoded;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+Decoded Crash(const uint8_t*, size_t) {
+  raise(SIGSEGV);
+  return {};
+}
+
+volatile uint64_t spins = 0;
+
+Decoded Loop(const uint8_t*, size_t) {
+  for (;;) spins = spins + 1;
+}
+
+Decoded Sleep(const uint8_t*, size_t) {
+  for (;;) pause();
+}
+
+// Takes memory a megabyte at a time and touches it, as a decoder does that
+// believes a header.
+Decoded Hoard(const uint8_t*, size_t) {
+  std::list<std::vector<uint8_t>> held;
+  for (;;) held.emplace_back(size_t{1} << 20, 1);
+}
+
+// libpng's way with a file cut inside a chunk, under another reader:
+// warning after warning on standard error, then a refusal.
+Decoded Flood(const uint8_t*, size_t) {
+  for (int i = 0; i < 200000; ++i) std::fprintf(stderr, "libpng warning: cHRM: CRC error\n");
+  decode::Refuse("not a readable PNG: read error");
+}
+
+Decoded Picture(const uint8_t* data, size_t size) {
+  Decoded d;
+  d.width = 3, d.height = 2, d.picture_width = 30, d.picture_height = 20;
+  d.rgba.assign(24, 0);
+  for (size_t i = 0; i < size && i < 24; ++i) d.rgba[i] = data[i];
+  d.indexed = true;
+  d.indices = {1, 2, 3, 4, 5, 6};
+  d.palette.assign(768, 9);
+  return d;
+}
+
+// What the test process's standard error receives while it runs f.
+template <typename F>
+std::string StandardErrorOf(F&& f) {
+  support::TempDir dir;
+  const std::string path = dir.File("stderr");
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(file, STDERR_FILENO);
+  close(file);
+  f();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  const std::vector<uint8_t> bytes = support::ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct Case {
+  const char* name;
+  decode::Decoder decoder;
+  const char* reason;
+};
+
+TEST(Contain, EveryFaultOfADecoderBecomesOneRefusal) {
+  decode::Limits limits;
+  limits.bytes = int64_t{256} << 20;
+  limits.cpu_seconds = 1;
+  limits.wall_seconds = 3;
+  const Case cases[] = {
+      {"crash", Crash, "the PNG decoder crashed on it (signal 11"},
+      {"endless loop", Loop, "the PNG decoder took too long over it (over 1 s)"},
+      {"sleep", Sleep, "the PNG decoder took too long over it (over 3 s)"},
+      {"all memory", Hoard, "the PNG decoder needs more than its 256 MiB of memory for it"},
+      {"flood", Flood, "not a readable PNG: read error"},
+  };
+  decode::Input input;
+  input.bytes.assign(100, 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.decoder == Hoard && kAddressSanitizer) continue;  // no address-space limit there
+    std::string reason;
+    int code = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string err = StandardErrorOf([&] {
+      try {
+        decode::DecodeContained("PNG", c.decoder, input, "x.png", limits);
+      } catch (const decode::FileError& e) {
+        code = e.exit_code;
+        reason = e.reason;
+        EXPECT_EQ(e.file, "x.png");
+      }
+    });
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(code, 65);
+    EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    EXPECT_EQ(reason.find('\n'), std::string::npos);
+    EXPECT_EQ(err, "");
+    EXPECT_LT(seconds, 20) << "the time-out must end it";
+  }
+}
+
+TEST(Contain, APictureComesBackWhole) {
+  decode::Input input;
+  for (int i = 0; i < 24; ++i) input.bytes.push_back(static_cast<uint8_t>(i * 10));
+  const Decoded d = decode::DecodeContained("PNG", Picture, input, "x.png");
+  EXPECT_EQ(d.width, 3);
+  EXPECT_EQ(d.height, 2);
+  EXPECT_EQ(d.picture_width, 30);
+  EXPECT_EQ(d.picture_height, 20);
+  EXPECT_EQ(d.rgba, input.bytes);
+  EXPECT_TRUE(d.indexed);
+  EXPECT_EQ(d.indices, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(d.palette, std::vector<uint8_t>(768, 9));
+}
+
+}  // namespace
