@@ -5,6 +5,8 @@
 # with the same library code as picshow-record.
 #
 #   tools/web-libs.sh DIR    # the libraries and headers go to DIR/prefix
+#   tools/web-libs.sh --sources ETC_APT CODENAME
+#                            # only prints the deb-src lines it would use
 #
 # The sources come through a private apt configuration under DIR: the
 # machine's own Debian archives for its release, as deb-src, with lists and
@@ -13,7 +15,72 @@
 # (Debian's emscripten) and dpkg-source (dpkg-dev).
 set -euo pipefail
 
-[ $# -eq 1 ] || { echo "usage: $0 DIR" >&2; exit 64; }
+usage() { echo "usage: $0 DIR | --sources ETC_APT CODENAME" >&2; exit 64; }
+
+# The archives of etc_apt (/etc/apt) for the release codename (the release
+# itself, -updates, -security) as deb-src lines: from the one-line entries
+# of sources.list and the deb822 stanzas of sources.list.d/*.sources that
+# are for binary packages and not disabled. Keeps each entry's options
+# (signed-by above all), and names no archive of its own.
+deb_src_lines() {
+  local etc_apt=$1 codename=$2
+  if [ -f "$etc_apt/sources.list" ]; then
+    awk -v release="$codename" '
+      { sub(/[ \t]*#.*/, "") }
+      $1 == "deb" {
+        i = 2
+        options = ""
+        if ($2 ~ /^\[/) {
+          while (i <= NF && options !~ /\]$/) options = options (options == "" ? "" : " ") $(i++)
+        }
+        uri = $(i++)
+        suite = $(i++)
+        if (suite != release && index(suite, release "-") != 1) next
+        line = "deb-src " (options == "" ? "" : options " ") uri " " suite
+        for (; i <= NF; i++) line = line " " $i
+        print line
+      }' "$etc_apt/sources.list"
+  fi
+  for file in "$etc_apt"/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    awk -v release="$codename" '
+      function flush(   n, m, s, uris, suites, i, j, line) {
+        if (types ~ /(^|[ \t])deb([ \t]|$)/ && enabled != "no") {
+          n = split(uri_list, uris, " ")
+          m = split(suite_list, suites, " ")
+          for (i = 1; i <= n; i++) for (j = 1; j <= m; j++) {
+            s = suites[j]
+            if (s != release && index(s, release "-") != 1) continue
+            line = "deb-src " (signed == "" ? "" : "[signed-by=" signed "] ") uris[i] " " s
+            print line " " components
+          }
+        }
+        types = uri_list = suite_list = components = signed = enabled = ""
+      }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      # The further lines of a field that spans several (a key in place).
+      /^[ \t]/ { next }
+      {
+        key = tolower($1); sub(/:$/, "", key)
+        value = $0; sub(/^[^:]*:[ \t]*/, "", value)
+        if (key == "types") types = value
+        else if (key == "uris") uri_list = value
+        else if (key == "suites") suite_list = value
+        else if (key == "components") components = value
+        else if (key == "signed-by") signed = value
+        else if (key == "enabled") enabled = tolower(value)
+      }
+      END { flush() }' "$file"
+  done
+}
+
+if [ "${1:-}" = --sources ]; then
+  [ $# -eq 3 ] || usage
+  deb_src_lines "$2" "$3"
+  exit 0
+fi
+[ $# -eq 1 ] || usage
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
 prefix=$dir/prefix
@@ -27,61 +94,11 @@ gif=$(source_of libgif-dev)
 stamp="$webp $gif $(sha256sum < "$0" | cut -c1-16)"
 if [ -f "$prefix/versions" ] && [ "$(cat "$prefix/versions")" = "$stamp" ]; then exit 0; fi
 
-# The release's codename, and the machine's Debian archives for it (the
-# release itself, -updates, -security) turned into deb-src lines: one-line
-# entries of sources.list and deb822 stanzas of sources.list.d/*.sources.
 . /etc/os-release
 codename=$VERSION_CODENAME
 apt_dir=$dir/apt
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-{
-  if [ -f /etc/apt/sources.list ]; then
-    awk -v release="$codename" '
-      $1 == "deb" {
-        i = 2
-        options = ""
-        if ($2 ~ /^\[/) {
-          while (i <= NF && options !~ /\]$/) options = options (options == "" ? "" : " ") $(i++)
-        }
-        uri = $(i++)
-        suite = $(i++)
-        if (suite != release && index(suite, release "-") != 1) next
-        line = "deb-src " (options == "" ? "" : options " ") uri " " suite
-        for (; i <= NF; i++) line = line " " $i
-        print line
-      }' /etc/apt/sources.list
-  fi
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
-    awk -v release="$codename" '
-      function flush(   n, u, s, uris, suites, i, j, line) {
-        if (types ~ /(^| )deb( |$)/ && enabled != "no") {
-          n = split(uri_list, uris, " ")
-          split(suite_list, suites, " ")
-          for (i = 1; i <= n; i++) for (j in suites) {
-            s = suites[j]
-            if (s != release && index(s, release "-") != 1) continue
-            line = "deb-src " (signed == "" ? "" : "[signed-by=" signed "] ") uris[i] " " s
-            print line " " components
-          }
-        }
-        types = uri_list = suite_list = components = signed = enabled = ""
-      }
-      /^[ \t]*#/ { next }
-      /^[ \t]*$/ { flush(); next }
-      {
-        key = tolower($1); sub(/:$/, "", key)
-        value = $0; sub(/^[^:]*:[ \t]*/, "", value)
-        if (key == "types") types = value
-        else if (key == "uris") uri_list = value
-        else if (key == "suites") suite_list = value
-        else if (key == "components") components = value
-        else if (key == "signed-by") signed = value
-        else if (key == "enabled") enabled = tolower(value)
-      }
-      END { flush() }' "$file"
-  done
-} > "$apt_dir/sources.list"
+deb_src_lines /etc/apt "$codename" > "$apt_dir/sources.list"
 if [ ! -s "$apt_dir/sources.list" ]; then
   echo "$0: no Debian archive for $codename in /etc/apt" >&2
   exit 1
