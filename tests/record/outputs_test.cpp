@@ -214,6 +214,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, KilledExport,
 // memory is that of a short show, where keeping the show first took about
 // 1 KB a retrace (200 MB). GIF, whose encoder is quick and has no threads
 // whose number would change the figure.
+// AddressSanitizer's shadow memory and its quarantine of freed blocks
+// are no measure of the program's own memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsTheProgramsOwn = false;
+#else
+constexpr bool kMemoryIsTheProgramsOwn = true;
+#endif
+
 TEST(LongShow, ExportsInSmallMemory) {
   support::TempDir dir;
   dir.Write("pics.d", FlatPcx());
@@ -224,8 +232,10 @@ TEST(LongShow, ExportsInSmallMemory) {
     all.insert(all.end(), args.begin(), args.end());
     const support::Outcome r = support::Run(Recorder(all), In(dir.path()), 280);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_GT(r.max_rss_kb, 0);
-    EXPECT_LT(r.max_rss_kb, kBoundKb);
+    if (kMemoryIsTheProgramsOwn) {
+      EXPECT_GT(r.max_rss_kb, 0);
+      EXPECT_LT(r.max_rss_kb, kBoundKb);
+    }
     // Whole: the trailer that giflib writes last is there.
     std::ifstream gif(dir.File("long.gif"), std::ios::binary | std::ios::ate);
     ASSERT_GT(static_cast<long>(gif.tellg()), 0);
