@@ -192,13 +192,16 @@
   function toggleFullScreen() {
     if (document.fullscreenElement !== null) {
       document.exitFullscreen().catch(() => {});
-    } else if (monitor.requestFullscreen) {
+    } else if (document.fullscreenEnabled) {
       monitor.requestFullscreen({ navigationUI: 'hide' }).catch((e) => {
         note.textContent = 'Full screen: ' + e.message;
       });
     }
   }
   fullScreen.addEventListener('click', toggleFullScreen);
+  // A browser without full screen for a page's element (a phone's, often)
+  // shows no button for it.
+  fullScreen.hidden = !document.fullscreenEnabled;
 
   // A tap or a click on the screen is a key press, the space bar's; two
   // in quick succession go full screen (or leave it) instead.
