@@ -9,6 +9,7 @@
 
 #include "fixture/pcx_writer.h"
 #include "host/info.h"
+#include "host/output_file.h"
 #include "host/std_files.h"
 
 namespace {
@@ -90,8 +91,9 @@ int main(int argc, char** argv) {
   }
   const auto bytes =
       fixture::PicturePcx(Pixels(pattern), fixture::PaletteBytes(Warm));
-  if (!fixture::WriteFile(path, bytes)) {
-    std::fprintf(stderr, "picshow-sample: cannot write %s\n", path);
+  std::string reason;
+  if (!host::WriteWholeFile(path, "picshow-sample", bytes, reason)) {
+    std::fprintf(stderr, "picshow-sample: %s: %s\n", path, reason.c_str());
     return kWriteExit;
   }
   return 0;
