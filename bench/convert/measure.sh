@@ -3,7 +3,10 @@
 # here (ImageMagick's plasma, blurred and grained like a camera's picture),
 # converted RUNS times (default 10) by build/picshow-convert as a user runs
 # it. Prints each run's wall time and peak memory, then the least, the
-# median and the most.
+# median and the most; then the same for ImageMagick's convert making a
+# pics.d of it (the README's way), and what decoding in a limited child
+# process costs against decoding in the process itself
+# (build/picshow-bench-decode).
 #
 #   bench/convert/measure.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -28,3 +31,19 @@ done
 sorted=$(printf '%s\n' "${times[@]}" | sort -n)
 echo "least $(echo "$sorted" | head -1) s, median $(echo "$sorted" | sed -n "$(( (runs + 1) / 2 ))p") s, most $(echo "$sorted" | tail -1) s"
 echo "output: $(stat -c %s "$work/pics.d") bytes; $(sort -u "$work/notes" | head -1)"
+
+# ImageMagick on the same file, to a 320x200 PCX with the brightness ramp.
+convert -size 1x255 gradient:black-white "$work/ramp.png"
+magick=()
+for i in $(seq "$runs"); do
+  /usr/bin/time -f '%e %M' -o "$work/time" convert "$work/photo.jpg" -resize '320x200!' \
+    -colorspace Gray -colorspace sRGB +dither -remap "$work/ramp.png" "PCX:$work/magick.pcx"
+  read -r seconds kib <"$work/time"
+  magick+=("$seconds")
+done
+sorted=$(printf '%s\n' "${magick[@]}" | sort -n)
+echo "ImageMagick: least $(echo "$sorted" | head -1) s, median $(echo "$sorted" | sed -n "$(( (runs + 1) / 2 ))p") s, ${kib} KiB peak"
+
+if [ -x "$build/picshow-bench-decode" ]; then
+  "$build/picshow-bench-decode" "$work/photo.jpg" 20
+fi
