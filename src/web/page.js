@@ -170,21 +170,25 @@
     return taken;
   }
 
-  // When full screen was last left: the Escape that leaves it belongs to
-  // the browser, whether its keydown comes before or after the change.
+  // The Escape that leaves full screen belongs to the browser, whether its
+  // keydown comes while the page is in full screen, between the browser
+  // leaving it and the page's fullscreenchange, or just after that.
+  let inFullScreen = false;  // as the last fullscreenchange said
   let leftFullScreenAt = -Infinity;
   const kEscapeGraceMs = 500;
   document.addEventListener('fullscreenchange', () => {
-    if (document.fullscreenElement === null) leftFullScreenAt = performance.now();
+    inFullScreen = document.fullscreenElement !== null;
+    if (!inFullScreen) leftFullScreenAt = performance.now();
   });
+  function escapeIsTheBrowsers() {
+    return document.fullscreenElement !== null || inFullScreen ||
+        performance.now() - leftFullScreenAt < kEscapeGraceMs;
+  }
 
   // Keys reach the program while the page has focus and the program runs.
   document.addEventListener('keydown', (e) => {
     if (e.isComposing) return;
-    if (e.key === 'Escape' && (document.fullscreenElement !== null ||
-                               performance.now() - leftFullScreenAt < kEscapeGraceMs)) {
-      return;
-    }
+    if (e.key === 'Escape' && escapeIsTheBrowsers()) return;
     const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
     if (deliverKey(e.key, e.code, mods)) e.preventDefault();
   });
