@@ -130,6 +130,8 @@ TEST_F(Decode, EveryVariantShowsAsImageMagickRendersIt) {
       {"palette4.bmp", {"plasma.png", "-colors", "16", "BMP3:palette4.bmp"}},
       {"rle8.bmp", {"plasma.png", "-colors", "200", "-compress", "RLE", "BMP3:rle8.bmp"}},
       {"alpha.bmp", {"alpha.png", "BMP:alpha.bmp"}},
+      {"rgb565.bmp", {"plasma.png", "-define", "bmp:subtype=RGB565", "rgb565.bmp"}},
+      {"rgb555.bmp", {"plasma.png", "-define", "bmp:subtype=RGB555", "rgb555.bmp"}},
       {"lossy.webp", {"plasma.png", "-quality", "70", "lossy.webp"}},
       {"lossless.webp", {"alpha.png", "-define", "webp:lossless=true", "lossless.webp"}},
       {"rgb.pcx", {"plasma.png", "rgb.pcx"}},
@@ -137,6 +139,7 @@ TEST_F(Decode, EveryVariantShowsAsImageMagickRendersIt) {
       {"rle.tga", {"plasma.png", "-compress", "RLE", "rle.tga"}},
       {"mapped.tga", {"plasma.png", "-colors", "32", "-type", "Palette", "mapped.tga"}},
       {"alpha.tga", {"alpha.png", "alpha.tga"}},
+      {"grey.tga", {"plasma.png", "-colorspace", "Gray", "grey.tga"}},
   };
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
