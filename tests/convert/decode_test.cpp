@@ -157,7 +157,8 @@ TEST_F(Decode, EveryVariantShowsAsImageMagickRendersIt) {
 }
 
 // ImageMagick's CMYK JPEG is Adobe's, with the inks stored inverted: its
-// red is the red of the same picture in RGB (index 77), not blue's.
+// red is the red of the same picture in RGB (index 77), not blue's. So is
+// the red of a CMYK JPEG without Adobe's marker, its inks as they are.
 TEST_F(Decode, CmykJpegHasTheColoursOfRgb) {
   Magick({"-size", "64x48", "xc:red", "red.png"});
   Magick({"red.png", "-colorspace", "CMYK", "-quality", "100", "red.jpg"});
@@ -166,6 +167,21 @@ TEST_F(Decode, CmykJpegHasTheColoursOfRgb) {
   ASSERT_EQ(rgb.size(), 64000u);
   EXPECT_EQ(rgb[32100], 77);
   EXPECT_EQ(Compare(rgb, cmyk, 1).over, 0);
+  // The same red written by libjpeg itself: inks as they are without the
+  // marker, inverted with it.
+  struct Inks {
+    const char* name;
+    bool adobe;
+    Bytes pixel;  // C, M, Y, K
+  };
+  for (const Inks& k : {Inks{"plain.jpg", false, {0, 255, 255, 0}},
+                        Inks{"adobe.jpg", true, {255, 0, 0, 255}}}) {
+    SCOPED_TRACE(k.name);
+    Bytes pixels;
+    for (int i = 0; i < 64 * 48; ++i) pixels.insert(pixels.end(), k.pixel.begin(), k.pixel.end());
+    ASSERT_TRUE(fixture::WriteFile(File(k.name), fixture::CmykJpeg(64, 48, pixels, k.adobe)));
+    EXPECT_EQ(Compare(rgb, Shown(k.name), 1).over, 0);
+  }
 }
 
 // A GIF whose first frame is smaller than its screen: the frame at its
