@@ -94,10 +94,13 @@ TEST_F(Shown, EachFormatAsTheConverterMakesIt) {
     SCOPED_TRACE(format.name);
     const std::string name = std::string("picture.") + format.extension;
     Magick({"gradient.png", name});
+    // Run where the picture is, with no dump to write: nothing else comes.
     const auto before = Files();
+    const support::Outcome here = Run(PICSHOW_RECORD, {"--key-at", "1", name});
+    EXPECT_TRUE(Files() == before) << "a file was written";
     support::Outcome r;
     const Bytes frame = support::ShownFrame(PICSHOW_RECORD, File(name), {}, &r);
-    EXPECT_TRUE(Files() == before);
+    EXPECT_EQ(here.exit_code, r.exit_code);
     if (std::string(format.name) == decode::kPcxName) {
       EXPECT_EQ(r.err, "");
       continue;
