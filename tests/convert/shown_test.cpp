@@ -178,6 +178,21 @@ TEST_F(Shown, FillAndMapAsTheConverterHasThem) {
             "the show gets the file as it is\n");
 }
 
+// A photo with more detail than the loader's 64000 bytes take: the
+// converter's note on the reduced detail ends the same one line.
+TEST_F(Shown, ReducedDetailIsNotedOnTheSameLine) {
+  Magick({"-seed", "7", "-size", "640x480", "plasma:fractal", "-attenuate", "4", "+noise",
+          "Gaussian", "-quality", "92", "noisy.jpg"});
+  const support::Outcome r = Run(PICSHOW_RECORD, {"--key-at", "1", "noisy.jpg"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.err.rfind("picshow-record: noisy.jpg: 640\u00d7480 JPEG shown as a 320\u00d7200 "
+                        "picture; detail reduced to fit the show's 64000 bytes",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 // The animation of a photo is the animation of the file that
 // picshow-convert makes of it, byte for byte.
 TEST_F(Shown, AnimationOfAPhotoIsThatOfItsConvertedFile) {
