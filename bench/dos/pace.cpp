@@ -66,38 +66,34 @@ void RunProgram() {
   }
 
   Palette gradient;
-  for (uint16_t i = 0; i < 256; ++i) {
-    gradient.Entries[i].Red = static_cast<uint8_t>(i);
-    gradient.Entries[i].Green = static_cast<uint8_t>(i >> 1);
-    gradient.Entries[i].Blue = static_cast<uint8_t>(i >> 2);
-  }
+  BuildGradient(gradient);
 
-  const uint32_t fadeStart = NextTick();
+  const uint32_t fade_start = NextTick();
   for (uint8_t round = 0; round < kFadeRounds; ++round) {
     FadeIn(gradient);
     FadeOut();
   }
-  const uint32_t fadeTicks = Ticks() - fadeStart;
+  const uint32_t fade_ticks = Ticks() - fade_start;
 
   FadeIn(gradient);
-  const uint32_t rotationStart = NextTick();
+  const uint32_t rotation_start = NextTick();
   for (uint16_t pass = 0; pass < kRotations; ++pass) {
     WaitRetrace();
     RotatePalette(1, 255, -1);
     KeyWaiting();
   }
-  const uint32_t rotationTicks = Ticks() - rotationStart;
+  const uint32_t rotation_ticks = Ticks() - rotation_start;
   FadeOut();
   SetVideoMode(SavedVideoMode);
 
   WriteText("fade_frames=");
   WriteNumber(kFadeRounds * 128u);
   WriteText(" fade_ticks=");
-  WriteNumber(fadeTicks);
+  WriteNumber(fade_ticks);
   WriteText(" rotation_frames=");
   WriteNumber(kRotations);
   WriteText(" rotation_ticks=");
-  WriteNumber(rotationTicks);
+  WriteNumber(rotation_ticks);
   WriteText("\r\n");
   pc::Halt(0);
 }

@@ -9,6 +9,7 @@
 #include "convert/resize.h"
 #include "pcx/pcx.h"
 #include "screen/screen.h"
+#include "show/show.h"
 
 namespace convert {
 namespace {
@@ -195,11 +196,16 @@ uint8_t BrightnessIndex(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 }
 
 std::vector<uint8_t> GradientPalette() {
+  Palette gradient;
+  BuildGradient(gradient);
+  // The DAC keeps the low 6 bits of each byte.
+  const auto shown = [](uint8_t byte) { return screen::Level8(byte & 63); };
   std::vector<uint8_t> palette(screen::kDacBytes);
   for (int i = 0; i < 256; ++i) {
-    palette[3 * i] = screen::Level8(static_cast<uint8_t>(i & 63));
-    palette[3 * i + 1] = screen::Level8(static_cast<uint8_t>((i >> 1) & 63));
-    palette[3 * i + 2] = screen::Level8(static_cast<uint8_t>((i >> 2) & 63));
+    const PaletteEntry& e = gradient.Entries[i];
+    palette[3 * i] = shown(e.Red);
+    palette[3 * i + 1] = shown(e.Green);
+    palette[3 * i + 2] = shown(e.Blue);
   }
   return palette;
 }

@@ -53,9 +53,9 @@ Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit,
 Converted FromIndexed(const uint8_t* indices, int width, int height, const uint8_t* palette,
                       Fit fit, PictureSize picture = {});
 
-// The show's gradient as the 768 bytes of a PCX palette: entry i is red i,
-// green i/2, blue i/4, of which the DAC keeps the low 6 bits, each level
-// widened to 8 bits as a monitor front-end shows it.
+// The show's gradient (BuildGradient) as the 768 bytes of a PCX palette:
+// the levels that the DAC keeps of it, each widened to 8 bits as a monitor
+// front-end shows it.
 std::vector<uint8_t> GradientPalette();
 
 // The index that a pixel of this colour gets under the brightness mapping.

@@ -18,20 +18,6 @@ const uint16_t MaxTextLength = 255;
 
 // A block of PictureSize bytes laid out as a Picture.
 pc::Block PictureBuffer;
-uint8_t GradientIndex;
-
-// Entry i: red i, green i/2, blue i/4, stored as full bytes. The DAC keeps
-// their low 6 bits, so red climbs 0..63 four times across the palette,
-// green twice and blue once.
-void BuildGradient() {
-  for (GradientIndex = 0;; ++GradientIndex) {
-    PaletteEntry& e = ShowPalette.Entries[GradientIndex];
-    e.Red = GradientIndex;
-    e.Green = GradientIndex >> 1;
-    e.Blue = GradientIndex >> 2;
-    if (GradientIndex == 255) break;
-  }
-}
 
 // A heap block holds whatever the memory held before, on DOS often the
 // previous program's picture. The loader writes only the pixels that the
@@ -55,7 +41,7 @@ void ReportLoadFailure() {
 }  // namespace
 
 void RunPaletteShow() {
-  BuildGradient();
+  BuildGradient(ShowPalette);
   FadeIn(ShowPalette);
   // Every pass rotates once before it looks at the keyboard.
   do {

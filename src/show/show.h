@@ -17,6 +17,12 @@ void RunPaletteShow();
 // pc::Halt or a run-time error.
 [[noreturn]] void RunProgram();
 
+// The show's gradient into target: entry i is red i, green i shr 1 and blue
+// i shr 2, stored as full bytes. The DAC keeps their low 6 bits, so once
+// faded in red climbs from 0 to 63 four times across the palette, green
+// twice and blue once, from black at 0 to white at 255.
+void BuildGradient(Palette& target);
+
 // The palette of the show: the file's palette after the load, the gradient
 // once the show has begun.
 extern Palette ShowPalette;

@@ -5,7 +5,6 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "fixture/pcx_writer.h"
 #include "show/show.h"
 #include "sim/machine.h"
+#include "support/reference.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PICSHOW_ASAN 1
@@ -57,18 +57,6 @@ long ResidentKiB() {
   return got == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
 }
 
-// The gradient as the DAC holds it after the fade-in: entry i red i,
-// green i/2, blue i/4, each cut to its low 6 bits.
-std::array<uint8_t, 768> GradientLevels() {
-  std::array<uint8_t, 768> levels{};
-  for (int i = 0; i < 256; ++i) {
-    levels[i * 3] = static_cast<uint8_t>(i & 63);
-    levels[i * 3 + 1] = static_cast<uint8_t>((i >> 1) & 63);
-    levels[i * 3 + 2] = static_cast<uint8_t>((i >> 2) & 63);
-  }
-  return levels;
-}
-
 TEST(Soak, CyclingComesBackEvery255AndStaysFlat) {
   const int64_t frames = SoakFrames();
   TempDir dir;
@@ -81,7 +69,8 @@ TEST(Soak, CyclingComesBackEvery255AndStaysFlat) {
   sim::Machine m(options);
   m.record().Enable(false);
 
-  const std::array<uint8_t, 768> gradient = GradientLevels();
+  // The gradient as the DAC holds it after the fade-in.
+  const support::Levels gradient = support::Low6(support::GradientBytes());
   int64_t cycling_from = -1;  // the retrace at which the fade-in has ended
   int64_t key_at = -1;
   int64_t returns = 0, misplaced = 0;
