@@ -15,9 +15,11 @@
 
 #include "decode/decode.h"
 #include "decode/format.h"
+#include "fixture/hostile.h"
 #include "fixture/pcx_writer.h"
 #include "support/file_state.h"
 #include "support/pictures.h"
+#include "support/reports.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -151,6 +153,55 @@ TEST_F(Shown, PcxAndUnknownFilesReachTheProgramAsTheyAre) {
     EXPECT_EQ(named.exit_code, own.exit_code);
     EXPECT_EQ(named.out, own.out);
     EXPECT_EQ(named.err, "");
+  }
+}
+
+// Each hostile file of the decode tests, named to picshow-record and to
+// picshow: no crash, no hang, little memory (the program's and its decoder
+// child's, through wait4), and then the file reaches the program as it is,
+// with the program's own code and line. Standard error has at most the one
+// line that says why the file was not converted, and picshow's hint after
+// it. picshow needs no display for that: the load fails before the window.
+TEST_F(Shown, HostileFilesReachTheProgramAsTheyAreInLittleMemory) {
+  constexpr long kPeakKib = 160 * 1024;
+  struct Program {
+    Args argv;     // the file's name follows
+    size_t lines;  // on standard error at most
+  };
+  std::vector<Program> programs = {{{PICSHOW_RECORD, "--key-at", "1"}, 1}};
+#ifdef PICSHOW_DESKTOP
+  programs.push_back({{PICSHOW_DESKTOP}, 2});
+#endif
+  for (const fixture::HostileFile& f : fixture::HostileFiles(8)) {
+    SCOPED_TRACE(f.name + ": " + f.what);
+    dir_.Write(f.name, f.bytes);
+    support::TempDir as_pics_d;
+    as_pics_d.Write("pics.d", f.bytes);
+    support::ChildOptions o;
+    o.directory = as_pics_d.path();
+    const support::Outcome own = support::Run({PICSHOW_RECORD, "--key-at", "1"}, o, 60);
+    ASSERT_NE(own.exit_code, 0) << "the program takes it";
+    for (const Program& program : programs) {
+      SCOPED_TRACE(program.argv[0]);
+      support::ChildOptions quiet;
+      quiet.directory = dir_.path();
+      quiet.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+      Args argv = program.argv;
+      argv.push_back(f.name);
+      const support::Outcome r = support::Run(argv, quiet, 60);
+      ASSERT_FALSE(r.timed_out);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.exit_code, own.exit_code) << r.err;
+      // A run-time error's place is where it is in each program's code.
+      if (support::IsRunErrorReport(own.out, own.exit_code)) {
+        EXPECT_TRUE(support::IsRunErrorReport(r.out, own.exit_code)) << r.out;
+      } else {
+        EXPECT_EQ(r.out, own.out);
+      }
+      EXPECT_LE(static_cast<size_t>(std::count(r.err.begin(), r.err.end(), '\n')), program.lines)
+          << r.err;
+      EXPECT_LT(r.max_rss_kb, kPeakKib);
+    }
   }
 }
 
