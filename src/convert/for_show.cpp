@@ -12,7 +12,7 @@
 #include "decode/format.h"
 #include "host/file_error.h"
 #include "host/info.h"
-#include "host/picture.h"
+#include "show/show.h"
 
 namespace convert {
 namespace {
@@ -155,7 +155,7 @@ Converted ConvertPicture(const decode::Decoded& picture, const Choice& choice,
 }
 
 std::string OfferPicture(sim::Files& files, const std::string& path, const Choice& choice) {
-  files.Stand(host::kPictureName, path);
+  files.Stand(PictureFileName, path);
   decode::Input input;
   try {
     input = decode::ReadInput(path);
@@ -177,7 +177,7 @@ std::string OfferPicture(sim::Files& files, const std::string& path, const Choic
            " " + format + (turned ? " shown upright" : " shown") + " as a " +
            Dimensions(320, 200) + " picture";
     if (!converted.note.empty()) line += "; " + converted.note;
-    files.Hold(host::kPictureName, converted.pcx);
+    files.Hold(PictureFileName, converted.pcx);
   } catch (const host::FileError& e) {
     line = path + ": " + e.reason + "; the show gets the file as it is";
   } catch (const std::exception& e) {
@@ -188,7 +188,7 @@ std::string OfferPicture(sim::Files& files, const std::string& path, const Choic
 
 std::string LoadFailureHint(const std::string& program, const std::string& picture_file) {
   const bool named = !picture_file.empty();
-  const std::string file = named ? picture_file : host::kPictureName;
+  const std::string file = named ? picture_file : PictureFileName;
   const std::string where = named ? file : file + " in " + CurrentDirectory();
   const std::string own = OwnPictureAdvice(program);
   const Inspection it = Inspect(file);

@@ -6,7 +6,7 @@
 
 #include "convert/convert.h"
 #include "host/file_error.h"
-#include "host/picture.h"
+#include "show/show.h"
 
 namespace convert {
 
@@ -25,7 +25,7 @@ struct Options {
   Fit fit = Fit::kInside;
   Map map = Map::kBrightness;
   std::string input;
-  std::string output = host::kPictureName;
+  std::string output = PictureFileName;
 };
 
 // Null, with error set to one line naming the argument and the reason, for

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "convert/pcx_encode.h"
-#include "host/picture.h"
 #include "pc/pc.h"
 #include "pcx/pcx.h"
 #include "screen/screen.h"
+#include "show/show.h"
 #include "sim/machine.h"
 
 namespace convert {
@@ -19,14 +19,14 @@ std::vector<uint8_t> EncodePcx(const uint8_t* frame, const uint8_t* palette) {
 bool LoadsAsFrame(const std::vector<uint8_t>& file, const uint8_t* frame) {
   sim::Machine machine;
   machine.record().Enable(false);
-  machine.files().Hold(host::kPictureName, file);
+  machine.files().Hold(PictureFileName, file);
   bool same = false;
   int result = -1;
   try {
     machine.Run([&] {
       const pc::Block picture = pc::AllocateBlock(PictureSize);
       Palette colors;
-      result = LoadPcx(host::kPictureName, picture, colors);
+      result = LoadPcx(PictureFileName, picture, colors);
       same = std::memcmp(picture.bytes, frame, PictureSize) == 0;
       pc::ReleaseBlock(picture, PictureSize);
     });

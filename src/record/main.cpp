@@ -5,11 +5,11 @@
 #include <string>
 
 #include "host/info.h"
-#include "host/picture.h"
 #include "host/std_files.h"
 #include "record/dump_paths.h"
 #include "record/options.h"
 #include "record/session.h"
+#include "show/show.h"
 
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   // Refused before any dump is opened, so that nothing is truncated. The
   // picture is the file named on the command line, or pics.d here.
   const std::string picture =
-      options->picture_file.empty() ? host::kPictureName : options->picture_file;
+      options->picture_file.empty() ? PictureFileName : options->picture_file;
   if (const auto conflict = record::DumpConflict(*options, picture)) {
     std::fprintf(stderr, "picshow-record: %s\n%s", conflict->c_str(), record::Usage().c_str());
     return record::kUsageExit;

@@ -7,12 +7,12 @@
 #include "video/video.h"
 
 Palette ShowPalette;
+const char PictureFileName[] = "pics.d";
 const char LoadFailurePrefix[] = "picshow: pics.d: ";
 static_assert(sizeof(LoadFailurePrefix) - 1 == 17, "the prefix is 17 characters");
 
 namespace {
 
-const char PictureFileName[] = "pics.d";
 const VideoModeWord Mode13h = 0x0013;
 const uint16_t MaxTextLength = 255;
 

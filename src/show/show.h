@@ -27,5 +27,9 @@ void BuildGradient(Palette& target);
 // once the show has begun.
 extern Palette ShowPalette;
 
+// The picture that the program loads: a name with no drive or directory,
+// so DOS looks for it in the current directory.
+extern const char PictureFileName[];
+
 // Written in front of the load message when the picture cannot be loaded.
 extern const char LoadFailurePrefix[];
