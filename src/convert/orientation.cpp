@@ -55,7 +55,9 @@ std::vector<uint8_t> ExifBlock(const std::vector<uint8_t>& file) {
       const uint32_t length = Little32(d + at + 4);
       if (length > size - at - 8) break;
       if (std::memcmp(d + at, "EXIF", 4) == 0) return with_header(at + 8, length);
-      at += 8 + length + (length & 1);
+      // The padding byte of an odd chunk may be missing at the file's end.
+      at += 8 + static_cast<size_t>(length);
+      if (length & 1) at += at < size ? 1 : 0;
     }
   }
   return {};
