@@ -11,9 +11,6 @@ namespace {
 const uint8_t kBreakVector = 0x23;
 const uint8_t kCriticalErrorVector = 0x24;
 const uint16_t kStandardOutput = 1;
-const uint8_t kShortRead = 100;
-const uint8_t kHeapExhausted = 203;
-const uint8_t kBreakExitCode = 255;
 
 // DOS services of int 21h, in AH.
 const uint16_t kSetVector = 0x2500;
@@ -27,7 +24,6 @@ const uint16_t kSeekFromCurrent = 0x4201;
 const uint16_t kSeekFromEnd = 0x4202;
 const uint16_t kGetDeviceInformation = 0x4400;
 const uint16_t kIsCharacterDevice = 0x0080;  // bit 7 of the device information
-const uint16_t kAccessDenied = 5;
 const uint16_t kEndProgram = 0x4C00;
 
 dos::Heap TheHeap;
@@ -85,7 +81,7 @@ void ReadInto(pc::FileHandle handle, dos::FarAddress at, uint16_t count, const v
   dos::DosRegisters r = DosCall(kRead, handle, count, at.offset);
   r.ds = at.segment;
   CallFileService(r, place);
-  if (r.ax != count) dos::RunError(kShortRead, place);
+  if (r.ax != count) dos::RunError(pc::ShortReadError, place);
 }
 
 uint32_t Seek(pc::FileHandle handle, uint16_t method, uint32_t position, const void* place) {
@@ -172,18 +168,18 @@ extern "C" [[noreturn]] void dos_main() {
 // at all. Static storage may lie beyond that memory and has not been
 // touched; no vector has been taken yet.
 extern "C" [[noreturn]] void dos_no_memory() {
-  WriteRunErrorReport(kHeapExhausted, __builtin_return_address(0));
-  Terminate(kHeapExhausted);
+  WriteRunErrorReport(pc::HeapExhaustedError, __builtin_return_address(0));
+  Terminate(pc::HeapExhaustedError);
 }
 
 // From the break handler, inside the console call that met the break.
-extern "C" [[noreturn]] void dos_break() { pc::Halt(kBreakExitCode); }
+extern "C" [[noreturn]] void dos_break() { pc::Halt(pc::BreakExitCode); }
 
 namespace pc {
 
 Block AllocateBlock(uint32_t size) {
   const uint16_t block = TheHeap.Allocate(size);
-  if (block == 0) dos::RunError(kHeapExhausted, __builtin_return_address(0));
+  if (block == 0) dos::RunError(pc::HeapExhaustedError, __builtin_return_address(0));
   return Block{block};
 }
 
@@ -203,7 +199,7 @@ uint16_t OpenFile(const char* name, FileHandle& handle) {
   if (!dos::CallDos(info) && (info.dx & kIsCharacterDevice) != 0) {
     dos::DosRegisters close = DosCall(kClose, r.ax);
     dos::CallDos(close);
-    return kAccessDenied;
+    return pc::AccessDenied;
   }
   handle = r.ax;
   return 0;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "pc/pc.h"
+#include "pc/runerror.h"
 #include "sim/machine.h"
 
 namespace {
@@ -46,7 +47,7 @@ uint8_t ConsoleInputStatus() {
   bool waiting = false;
   // The run-time library's break handler ends the program on a console
   // break, without a message.
-  if (!m.console().Status(waiting)) m.Halt(255);
+  if (!m.console().Status(waiting)) m.Halt(pc::BreakExitCode);
   sim::Event e{sim::Event::Kind::kConsoleStatus};
   e.value = waiting ? 0xFF : 0x00;
   m.record().CloseTransfer();
@@ -71,7 +72,7 @@ uint8_t ConsoleReadRaw() {
 Block AllocateBlock(uint32_t size) {
   Machine& m = Machine::Current();
   void* block = m.heap().Allocate(size);
-  if (block == nullptr) m.RunError(203, __builtin_return_address(0));
+  if (block == nullptr) m.RunError(pc::HeapExhaustedError, __builtin_return_address(0));
   return Block{static_cast<uint8_t*>(block)};
 }
 

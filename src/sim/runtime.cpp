@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "pc/runerror.h"
+
 namespace sim {
 namespace {
 
@@ -20,14 +22,12 @@ std::string UpperCase(std::string name) {
   return name;
 }
 
-// DOS error codes.
+// DOS error codes; 5, access denied, is pc::AccessDenied.
 constexpr uint16_t kFileNotFound = 2;
 constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kTooManyOpenFiles = 4;
-constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kInvalidHandle = 6;
 constexpr uint16_t kReadFault = 30;
-constexpr uint16_t kShortRead = 100;
 
 uint16_t DosError(int err) {
   switch (err) {
@@ -43,7 +43,7 @@ uint16_t DosError(int err) {
     case EPERM:
     case EISDIR:
     case EROFS:
-      return kAccessDenied;
+      return pc::AccessDenied;
     case EBADF:
       return kInvalidHandle;
     default:
@@ -141,12 +141,12 @@ uint16_t Files::Open(const std::string& name, uint16_t& handle) {
   if (stat(path.c_str(), &st) != 0) return DosError(errno);
   // Only a regular file is a DOS file: a directory, a FIFO or a device
   // could block or never end.
-  if (!S_ISREG(st.st_mode)) return kAccessDenied;
+  if (!S_ISREG(st.st_mode)) return pc::AccessDenied;
   // DOS's open for reading and writing fails on a read-only file. The
   // owner's write bit stands for that attribute, even for root, and a file
   // that this process may not write fails as well.
-  if ((st.st_mode & S_IWUSR) == 0) return kAccessDenied;
-  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return kAccessDenied;
+  if ((st.st_mode & S_IWUSR) == 0) return pc::AccessDenied;
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return pc::AccessDenied;
   // Opened for reading only: the program never writes the picture, and a
   // descriptor that cannot write keeps any stray write out of it.
   // O_NONBLOCK so that a FIFO swapped in after the test cannot hang the open.
@@ -154,7 +154,7 @@ uint16_t Files::Open(const std::string& name, uint16_t& handle) {
   if (fd < 0) return DosError(errno);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return kAccessDenied;
+    return pc::AccessDenied;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle = next_handle_++;
@@ -167,7 +167,7 @@ uint16_t Files::ReadHeld(HeldFile& file, uint8_t* buffer, uint16_t count) {
   const size_t got = std::min<size_t>(count, left);
   std::copy_n(file.bytes->data() + file.position, got, buffer);
   file.position += got;
-  return got == count ? 0 : kShortRead;
+  return got == count ? 0 : pc::ShortReadError;
 }
 
 uint16_t Files::Read(uint16_t handle, void* buffer, uint16_t count) {
@@ -188,7 +188,7 @@ uint16_t Files::Read(uint16_t handle, void* buffer, uint16_t count) {
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  return got == count ? 0 : kShortRead;
+  return got == count ? 0 : pc::ShortReadError;
 }
 
 uint16_t Files::Size(uint16_t handle, uint32_t& size) {
