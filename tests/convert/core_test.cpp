@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "convert/convert.h"
-#include "load.h"
+#include "support/pcx_loader.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "support/reference.h"
 #include "support/reports.h"
 #include "support/temp_dir.h"
-#include "x_session.h"
+#include "support/x_session.h"
 
 namespace desktop_test {
 namespace {

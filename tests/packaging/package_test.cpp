@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../desktop/x_session.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
+#include "support/x_session.h"
 
 namespace {
 

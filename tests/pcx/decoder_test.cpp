@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "load.h"
+#include "support/pcx_loader.h"
 
 namespace pcxtest {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "load.h"
 #include "pcx/pcx.h"
+#include "support/pcx_loader.h"
 #include "support/record_view.h"
 #include "support/reports.h"
 

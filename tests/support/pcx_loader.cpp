@@ -1,4 +1,4 @@
-#include "load.h"
+#include "support/pcx_loader.h"
 
 #include <sys/stat.h>
 

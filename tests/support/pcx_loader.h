@@ -1,6 +1,7 @@
 // LoadPcx on a simulated PC whose current directory is a fresh temporary
-// directory, with the caller's picture between guard bytes and every
-// byte of picture and palette set to a known fill beforehand.
+// directory, with the caller's picture between guard bytes and every byte
+// of picture and palette set to a known fill beforehand: for the loader's
+// own tests, and for the converter's, whose every result must load.
 #pragma once
 
 #include <sys/types.h>
