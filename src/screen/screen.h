@@ -9,6 +9,8 @@
 
 namespace screen {
 
+// The mode-13h frame, laid out as the modules' Picture: 320x200 indices,
+// the first 64000 bytes of video memory.
 inline constexpr int kFrameWidth = 320;
 inline constexpr int kFrameHeight = 200;
 inline constexpr int kFrameBytes = kFrameWidth * kFrameHeight;

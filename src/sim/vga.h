@@ -36,7 +36,9 @@ namespace sim {
 inline constexpr int kLinesPerFrame = 449;
 inline constexpr int kRetraceStartLine = 412;
 inline constexpr int kRetraceLines = 2;
-inline constexpr size_t kFrameBytes = 65536;
+// The CPU's window on video memory at A000:0000, 64 KiB; mode 13h shows
+// its first 64000 bytes (PictureSize).
+inline constexpr size_t kVideoWindowBytes = 65536;
 inline constexpr int kDataRunPerClockRead = 256;
 
 class Vga {
@@ -80,7 +82,7 @@ class Vga {
 
   Clock& clock_;
   Record& record_;
-  std::array<uint8_t, kFrameBytes> frame_{};
+  std::array<uint8_t, kVideoWindowBytes> frame_{};
   std::array<uint8_t, 768> dac_{};
   uint8_t write_entry_ = 0;
   uint8_t write_component_ = 0;

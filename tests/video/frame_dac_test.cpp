@@ -27,13 +27,13 @@ TEST_P(PutBlockTest, CopiesTheBlockAndNothingElse) {
   const BlockCase& c = GetParam();
   sim::Machine m;
   uint8_t* frame = m.vga().frame();
-  std::memset(frame, 0xEE, sim::kFrameBytes);
+  std::memset(frame, 0xEE, sim::kVideoWindowBytes);
   std::vector<uint8_t> source(size_t{c.width} * c.height);
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7 + i / 251);
 
   ASSERT_EQ(m.Run([&] { PutBlock(c.x, c.y, pc::Block{source.data()}, c.width, c.height); }), 0);
 
-  for (size_t at = 0; at < sim::kFrameBytes; ++at) {
+  for (size_t at = 0; at < sim::kVideoWindowBytes; ++at) {
     const size_t row = at / 320, column = at % 320;
     const bool inside = at < 64000 && row >= c.y && row < size_t{c.y} + c.height &&
                         column >= c.x && column < size_t{c.x} + c.width;
