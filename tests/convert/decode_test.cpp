@@ -134,6 +134,7 @@ TEST_F(Decode, EveryVariantShowsAsImageMagickRendersIt) {
       {"rgb555.bmp", {"plasma.png", "-define", "bmp:subtype=RGB555", "rgb555.bmp"}},
       {"lossy.webp", {"plasma.png", "-quality", "70", "lossy.webp"}},
       {"lossless.webp", {"alpha.png", "-define", "webp:lossless=true", "lossless.webp"}},
+      {"animated.webp", {"-delay", "10", "alpha.png", "plasma.png", "-loop", "0", "animated.webp"}},
       {"rgb.pcx", {"plasma.png", "rgb.pcx"}},
       {"mono.pcx", {"plasma.png", "-monochrome", "mono.pcx"}},
       {"rle.tga", {"plasma.png", "-compress", "RLE", "rle.tga"}},
