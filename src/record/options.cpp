@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "record/video.h"
 
@@ -34,12 +35,14 @@ std::string Usage() {
              "  --dac FILE    the DAC's 768 levels at every retrace begun in mode 13h\n"
              "  --frame FILE  the 64000 bytes of video memory at the first such retrace\n"
              "  --rows R      text rows on the screen at start (default 25)\n"
-             "  --heap BYTES  free memory for the program (default 573440)\n"
-             "  --trace FILE  one line per BIOS video call, registers on entry\n"
-             "  --video FILE  the show as an animation, lossless WebP or GIF by the extension\n"
-             "  --scale N     the animation at 320N x 240N, the 4:3 shape of the monitor\n"
-             "                (N from 1 to 6; without it 320 x 200, pixel for pixel)\n"
-             "  --loop        one turn of the colours after the fade-in, repeating forever\n") +
+             "  --heap BYTES  free memory for the program (default ") +
+         std::to_string(sim::kDefaultHeapBytes) +
+         ")\n"
+         "  --trace FILE  one line per BIOS video call, registers on entry\n"
+         "  --video FILE  the show as an animation, lossless WebP or GIF by the extension\n"
+         "  --scale N     the animation at 320N x 240N, the 4:3 shape of the monitor\n"
+         "                (N from 1 to 6; without it 320 x 200, pixel for pixel)\n"
+         "  --loop        one turn of the colours after the fade-in, repeating forever\n" +
          convert::kChoiceHelp +
          "  --help        this text, with the exit codes\n"
          "  --version     the version\n";

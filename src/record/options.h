@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/for_show.h"
+#include "sim/machine.h"
 
 namespace record {
 
@@ -35,7 +36,7 @@ struct Options {
   int scale = 0;  // 0: the frame as it is, 320 x 200
   bool loop = false;
   int rows = 25;
-  uint32_t heap_bytes = 560 * 1024;
+  uint32_t heap_bytes = sim::kDefaultHeapBytes;
   // The host file that stands for pics.d; empty for ./pics.d.
   std::string picture_file;
   // How a PICTURE in another format than PCX becomes the show's pics.d.

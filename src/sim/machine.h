@@ -17,11 +17,13 @@
 
 namespace sim {
 
+// What DOS leaves free for a program of picshow's size: 560 KiB.
+inline constexpr uint32_t kDefaultHeapBytes = 560 * 1024;
+
 struct MachineOptions {
   // Real time paces the retrace by the monotonic clock; virtual time jumps.
   bool real_time = false;
-  // What DOS leaves free for a program of picshow's size.
-  uint32_t heap_bytes = 560 * 1024;
+  uint32_t heap_bytes = kDefaultHeapBytes;
   // The directory that stands for DOS's current directory.
   std::string directory = ".";
   // The text screen at start: 25, 43 or 50 rows.
