@@ -1,4 +1,6 @@
-// SDL's keys as DOS console input.
+// SDL's keys as the keys of src/keys: which key an SDL key code stands for,
+// with which modifiers held. What each of those keys then gives is the key
+// table's own test (tests/keys).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,17 @@
 namespace desktop {
 namespace {
 
-using Kind = KeyInput::Kind;
+using keys::Key;
+
+constexpr keys::Modifiers kNone{};
+constexpr keys::Modifiers kShift{true, false, false};
+constexpr keys::Modifiers kCtrl{false, true, false};
+constexpr keys::Modifiers kAlt{false, false, true};
+constexpr keys::Modifiers kCtrlShift{true, true, false};
+
+// What the desktop must deliver for an SDL key: what src/keys gives for key
+// with mods held.
+KeyInput As(Key key, keys::Modifiers mods = kNone) { return keys::MapKey(key, mods); }
 
 struct KeyCase {
   const char* name;
@@ -19,74 +31,69 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
-constexpr KeyInput Char(uint8_t c) { return {Kind::kChar, c}; }
-constexpr KeyInput Ext(uint8_t s) { return {Kind::kExtended, s}; }
-constexpr KeyInput None() { return {}; }
-constexpr KeyInput Break() { return {Kind::kBreak, 0}; }
-
 const KeyCase kKeys[] = {
     // Keys with a character of their own.
-    {"Enter", SDLK_RETURN, 0, Char(0x0D)},
-    {"KeypadEnter", SDLK_KP_ENTER, 0, Char(0x0D)},
-    {"CtrlEnter", SDLK_RETURN, KMOD_LCTRL, Char(0x0A)},
-    {"Esc", SDLK_ESCAPE, 0, Char(0x1B)},
-    {"Backspace", SDLK_BACKSPACE, 0, Char(0x08)},
-    {"Tab", SDLK_TAB, 0, Char(0x09)},
-    {"ShiftTab", SDLK_TAB, KMOD_LSHIFT, Ext(0x0F)},
+    {"Enter", SDLK_RETURN, 0, As(Key::kEnter)},
+    {"KeypadEnter", SDLK_KP_ENTER, 0, As(Key::kEnter)},
+    {"CtrlEnter", SDLK_RETURN, KMOD_LCTRL, As(Key::kEnter, kCtrl)},
+    {"Esc", SDLK_ESCAPE, 0, As(Key::kEscape)},
+    {"Backspace", SDLK_BACKSPACE, 0, As(Key::kBackspace)},
+    {"Tab", SDLK_TAB, 0, As(Key::kTab)},
+    {"ShiftTab", SDLK_TAB, KMOD_LSHIFT, As(Key::kTab, kShift)},
     // Ctrl with a letter, Shift or not, either Ctrl key.
-    {"CtrlA", SDLK_a, KMOD_LCTRL, Char(0x01)},
-    {"CtrlC", SDLK_c, KMOD_RCTRL, Char(0x03)},
-    {"CtrlShiftM", SDLK_m, KMOD_LCTRL | KMOD_LSHIFT, Char(0x0D)},
-    {"CtrlZ", SDLK_z, KMOD_LCTRL | KMOD_CAPS, Char(0x1A)},
-    // Printable keys come as text, not as key presses.
-    {"LetterA", SDLK_a, 0, None()},
-    {"ShiftA", SDLK_a, KMOD_LSHIFT, None()},
-    {"Space", SDLK_SPACE, 0, None()},
-    {"Digit", SDLK_7, 0, None()},
-    // Function keys: 00h and the scan code, with Shift, Ctrl and Alt.
-    {"F1", SDLK_F1, 0, Ext(0x3B)},
-    {"F10", SDLK_F10, 0, Ext(0x44)},
-    {"F11", SDLK_F11, 0, Ext(0x85)},
-    {"F12", SDLK_F12, 0, Ext(0x86)},
-    {"ShiftF1", SDLK_F1, KMOD_RSHIFT, Ext(0x54)},
-    {"CtrlF10", SDLK_F10, KMOD_LCTRL, Ext(0x67)},
-    {"AltF2", SDLK_F2, KMOD_LALT, Ext(0x69)},
-    {"ShiftF12", SDLK_F12, KMOD_LSHIFT, Ext(0x88)},
+    {"CtrlA", SDLK_a, KMOD_LCTRL, As(Key::kA, kCtrl)},
+    {"CtrlC", SDLK_c, KMOD_RCTRL, As(Key::kC, kCtrl)},
+    {"CtrlShiftM", SDLK_m, KMOD_LCTRL | KMOD_LSHIFT, As(Key::kM, kCtrlShift)},
+    {"CtrlZ", SDLK_z, KMOD_LCTRL | KMOD_CAPS, As(Key::kZ, kCtrl)},
+    // Printable keys come as text; a letter counts as a key only with Ctrl.
+    {"LetterA", SDLK_a, 0, As(Key::kA)},
+    {"ShiftA", SDLK_a, KMOD_LSHIFT, As(Key::kA, kShift)},
+    {"Space", SDLK_SPACE, 0, As(Key::kOther)},
+    {"Digit", SDLK_7, 0, As(Key::kOther)},
+    // Function keys, with Shift, Ctrl or Alt: either key of a pair.
+    {"F1", SDLK_F1, 0, As(Key::kF1)},
+    {"F10", SDLK_F10, 0, As(Key::kF10)},
+    {"F11", SDLK_F11, 0, As(Key::kF11)},
+    {"F12", SDLK_F12, 0, As(Key::kF12)},
+    {"ShiftF1", SDLK_F1, KMOD_RSHIFT, As(Key::kF1, kShift)},
+    {"CtrlF10", SDLK_F10, KMOD_LCTRL, As(Key::kF10, kCtrl)},
+    {"AltF2", SDLK_F2, KMOD_LALT, As(Key::kF2, kAlt)},
+    {"ShiftF12", SDLK_F12, KMOD_LSHIFT, As(Key::kF12, kShift)},
     // The cursor and editing block.
-    {"Home", SDLK_HOME, 0, Ext(0x47)},
-    {"Up", SDLK_UP, 0, Ext(0x48)},
-    {"PageUp", SDLK_PAGEUP, 0, Ext(0x49)},
-    {"Left", SDLK_LEFT, 0, Ext(0x4B)},
-    {"Right", SDLK_RIGHT, 0, Ext(0x4D)},
-    {"End", SDLK_END, 0, Ext(0x4F)},
-    {"Down", SDLK_DOWN, 0, Ext(0x50)},
-    {"PageDown", SDLK_PAGEDOWN, 0, Ext(0x51)},
-    {"Insert", SDLK_INSERT, 0, Ext(0x52)},
-    {"Delete", SDLK_DELETE, 0, Ext(0x53)},
-    {"ShiftLeft", SDLK_LEFT, KMOD_LSHIFT, Ext(0x4B)},
-    {"CtrlLeft", SDLK_LEFT, KMOD_LCTRL, Ext(0x73)},
-    {"CtrlHome", SDLK_HOME, KMOD_LCTRL, Ext(0x77)},
+    {"Home", SDLK_HOME, 0, As(Key::kHome)},
+    {"Up", SDLK_UP, 0, As(Key::kUp)},
+    {"PageUp", SDLK_PAGEUP, 0, As(Key::kPageUp)},
+    {"Left", SDLK_LEFT, 0, As(Key::kLeft)},
+    {"Right", SDLK_RIGHT, 0, As(Key::kRight)},
+    {"End", SDLK_END, 0, As(Key::kEnd)},
+    {"Down", SDLK_DOWN, 0, As(Key::kDown)},
+    {"PageDown", SDLK_PAGEDOWN, 0, As(Key::kPageDown)},
+    {"Insert", SDLK_INSERT, 0, As(Key::kInsert)},
+    {"Delete", SDLK_DELETE, 0, As(Key::kDelete)},
+    {"ShiftLeft", SDLK_LEFT, KMOD_LSHIFT, As(Key::kLeft, kShift)},
+    {"CtrlLeft", SDLK_LEFT, KMOD_LCTRL, As(Key::kLeft, kCtrl)},
+    {"CtrlHome", SDLK_HOME, KMOD_LCTRL, As(Key::kHome, kCtrl)},
     // The keypad: editing keys with Num Lock off, digits (as text) with it on.
-    {"Keypad8", SDLK_KP_8, 0, Ext(0x48)},
-    {"KeypadPeriod", SDLK_KP_PERIOD, 0, Ext(0x53)},
-    {"Keypad0", SDLK_KP_0, 0, Ext(0x52)},
-    {"Keypad8NumLock", SDLK_KP_8, KMOD_NUM, None()},
-    {"Keypad5", SDLK_KP_5, 0, None()},
-    // Ctrl-Break.
-    {"CtrlPause", SDLK_PAUSE, KMOD_LCTRL, Break()},
-    {"CtrlScrollLock", SDLK_SCROLLLOCK, KMOD_RCTRL, Break()},
-    {"PauseAlone", SDLK_PAUSE, 0, None()},
+    {"Keypad8", SDLK_KP_8, 0, As(Key::kUp)},
+    {"KeypadPeriod", SDLK_KP_PERIOD, 0, As(Key::kDelete)},
+    {"Keypad0", SDLK_KP_0, 0, As(Key::kInsert)},
+    {"Keypad8NumLock", SDLK_KP_8, KMOD_NUM, As(Key::kOther)},
+    {"Keypad5", SDLK_KP_5, 0, As(Key::kOther)},
+    // Ctrl-Break is Pause or Scroll Lock with Ctrl.
+    {"CtrlPause", SDLK_PAUSE, KMOD_LCTRL, As(Key::kPause, kCtrl)},
+    {"CtrlScrollLock", SDLK_SCROLLLOCK, KMOD_RCTRL, As(Key::kScrollLock, kCtrl)},
+    {"PauseAlone", SDLK_PAUSE, 0, As(Key::kPause)},
     // Modifiers and lock keys alone, whatever else is held.
-    {"LeftShift", SDLK_LSHIFT, KMOD_LSHIFT, None()},
-    {"RightShift", SDLK_RSHIFT, 0, None()},
-    {"LeftCtrl", SDLK_LCTRL, KMOD_LCTRL, None()},
-    {"RightCtrl", SDLK_RCTRL, 0, None()},
-    {"LeftAlt", SDLK_LALT, KMOD_LALT, None()},
-    {"AltGr", SDLK_RALT, KMOD_RALT, None()},
-    {"CapsLock", SDLK_CAPSLOCK, KMOD_CAPS, None()},
-    {"NumLock", SDLK_NUMLOCKCLEAR, KMOD_NUM, None()},
-    {"ScrollLock", SDLK_SCROLLLOCK, 0, None()},
-    {"Super", SDLK_LGUI, KMOD_LGUI, None()},
+    {"LeftShift", SDLK_LSHIFT, KMOD_LSHIFT, As(Key::kOther, kShift)},
+    {"RightShift", SDLK_RSHIFT, 0, As(Key::kOther)},
+    {"LeftCtrl", SDLK_LCTRL, KMOD_LCTRL, As(Key::kOther, kCtrl)},
+    {"RightCtrl", SDLK_RCTRL, 0, As(Key::kOther)},
+    {"LeftAlt", SDLK_LALT, KMOD_LALT, As(Key::kOther, kAlt)},
+    {"AltGr", SDLK_RALT, KMOD_RALT, As(Key::kOther, kAlt)},
+    {"CapsLock", SDLK_CAPSLOCK, KMOD_CAPS, As(Key::kOther)},
+    {"NumLock", SDLK_NUMLOCKCLEAR, KMOD_NUM, As(Key::kOther)},
+    {"ScrollLock", SDLK_SCROLLLOCK, 0, As(Key::kScrollLock)},
+    {"Super", SDLK_LGUI, KMOD_LGUI, As(Key::kOther)},
 };
 
 class KeyDown : public ::testing::TestWithParam<KeyCase> {};

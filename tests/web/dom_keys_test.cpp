@@ -1,4 +1,7 @@
-// The page's keydown events as DOS console input.
+// The page's keydown events as DOS console input: characters as the layout
+// gives them, which the page delivers itself, and which key of src/keys a
+// key's name or place stands for, with which modifiers. What each of those
+// keys then gives is the key table's own test (tests/keys).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +11,7 @@
 namespace web {
 namespace {
 
+using keys::Key;
 using keys::KeyInput;
 using Kind = KeyInput::Kind;
 
@@ -29,9 +33,12 @@ struct DomCase {
 void PrintTo(const DomCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr KeyInput Char(uint8_t c) { return {Kind::kChar, c}; }
-constexpr KeyInput Ext(uint8_t s) { return {Kind::kExtended, s}; }
 constexpr KeyInput None() { return {}; }
 constexpr KeyInput Break() { return {Kind::kBreak, 0}; }
+
+// What the page must deliver for a key that stands for key of src/keys with
+// mods held.
+KeyInput As(Key key, keys::Modifiers mods) { return keys::MapKey(key, mods); }
 
 const DomCase kCases[] = {
     // Characters as the layout gives them, in code page 437.
@@ -45,34 +52,34 @@ const DomCase kCases[] = {
     {"AltLetter", "x", "KeyX", kAlt, Char('x')},
     {"NotInCodePage437", "\xE2\x82\xAC", "KeyE", kAltGr, None()},
     // Keys with a character of their own.
-    {"Enter", "Enter", "Enter", kNone, Char(0x0D)},
-    {"KeypadEnter", "Enter", "NumpadEnter", kNone, Char(0x0D)},
-    {"CtrlEnter", "Enter", "Enter", kCtrl, Char(0x0A)},
-    {"Esc", "Escape", "Escape", kNone, Char(0x1B)},
-    {"Backspace", "Backspace", "Backspace", kNone, Char(0x08)},
-    {"CtrlBackspace", "Backspace", "Backspace", kCtrl, Char(0x7F)},
-    {"ShiftTab", "Tab", "Tab", kShift, Ext(0x0F)},
+    {"Enter", "Enter", "Enter", kNone, As(Key::kEnter, kNone)},
+    {"KeypadEnter", "Enter", "NumpadEnter", kNone, As(Key::kEnter, kNone)},
+    {"CtrlEnter", "Enter", "Enter", kCtrl, As(Key::kEnter, kCtrl)},
+    {"Esc", "Escape", "Escape", kNone, As(Key::kEscape, kNone)},
+    {"Backspace", "Backspace", "Backspace", kNone, As(Key::kBackspace, kNone)},
+    {"CtrlBackspace", "Backspace", "Backspace", kCtrl, As(Key::kBackspace, kCtrl)},
+    {"ShiftTab", "Tab", "Tab", kShift, As(Key::kTab, kShift)},
     // Ctrl with a letter: the layout's letter, or the key's place.
-    {"CtrlC", "c", "KeyC", kCtrl, Char(0x03)},
-    {"CtrlShiftM", "M", "KeyM", kCtrlShift, Char(0x0D)},
-    {"CtrlLetterOfAnotherScript", "\xD1\x81", "KeyC", kCtrl, Char(0x03)},
-    {"CtrlDigit", "1", "Digit1", kCtrl, None()},
+    {"CtrlC", "c", "KeyC", kCtrl, As(Key::kC, kCtrl)},
+    {"CtrlShiftM", "M", "KeyM", kCtrlShift, As(Key::kM, kCtrlShift)},
+    {"CtrlLetterOfAnotherScript", "\xD1\x81", "KeyC", kCtrl, As(Key::kC, kCtrl)},
+    {"CtrlDigit", "1", "Digit1", kCtrl, As(Key::kOther, kCtrl)},
     // Function, cursor and editing keys.
-    {"F1", "F1", "F1", kNone, Ext(0x3B)},
-    {"ShiftF1", "F1", "F1", kShift, Ext(0x54)},
-    {"AltF12", "F12", "F12", kAlt, Ext(0x8C)},
-    {"Up", "ArrowUp", "ArrowUp", kNone, Ext(0x48)},
-    {"CtrlLeft", "ArrowLeft", "ArrowLeft", kCtrl, Ext(0x73)},
-    {"KeypadHomeNumLockOff", "Home", "Numpad7", kNone, Ext(0x47)},
-    {"Delete", "Delete", "Delete", kNone, Ext(0x53)},
-    // Ctrl-Break, as browsers name it and as the key's own name.
+    {"F1", "F1", "F1", kNone, As(Key::kF1, kNone)},
+    {"ShiftF1", "F1", "F1", kShift, As(Key::kF1, kShift)},
+    {"AltF12", "F12", "F12", kAlt, As(Key::kF12, kAlt)},
+    {"Up", "ArrowUp", "ArrowUp", kNone, As(Key::kUp, kNone)},
+    {"CtrlLeft", "ArrowLeft", "ArrowLeft", kCtrl, As(Key::kLeft, kCtrl)},
+    {"KeypadHomeNumLockOff", "Home", "Numpad7", kNone, As(Key::kHome, kNone)},
+    {"Delete", "Delete", "Delete", kNone, As(Key::kDelete, kNone)},
+    // Ctrl-Break: browsers name Ctrl+Pause "Cancel"; the keys' own names too.
     {"Cancel", "Cancel", "Pause", kCtrl, Break()},
-    {"CtrlPause", "Pause", "Pause", kCtrl, Break()},
-    {"CtrlScrollLock", "ScrollLock", "ScrollLock", kCtrl, Break()},
-    {"PauseAlone", "Pause", "Pause", kNone, None()},
+    {"CtrlPause", "Pause", "Pause", kCtrl, As(Key::kPause, kCtrl)},
+    {"CtrlScrollLock", "ScrollLock", "ScrollLock", kCtrl, As(Key::kScrollLock, kCtrl)},
+    {"PauseAlone", "Pause", "Pause", kNone, As(Key::kPause, kNone)},
     // Modifiers, lock keys and keys without a character.
     {"Shift", "Shift", "ShiftLeft", kShift, None()},
-    {"Control", "Control", "ControlRight", kCtrl, None()},
+    {"Control", "Control", "ControlRight", kCtrl, As(Key::kOther, kCtrl)},
     {"Alt", "Alt", "AltLeft", kAlt, None()},
     {"AltGraph", "AltGraph", "AltRight", kNone, None()},
     {"Meta", "Meta", "MetaLeft", kNone, None()},
