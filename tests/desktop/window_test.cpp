@@ -744,41 +744,56 @@ TEST_F(Window, ModifierAndLockKeysAloneDoNotEndTheShow) {
   ExpectEnd(0);
 }
 
-TEST_F(Window, CtrlCInTheWindowIsAConsoleBreak) {
+// The ways to break into the show, each a console break: the program ends
+// with 255 and says nothing. Some come once the gradient cycles, some while
+// it still fades in.
+enum class BreakBy { kKey, kSigint, kClosingTheWindow };
+
+struct BreakCase {
+  const char* name;
+  BreakBy by;
+  const char* key;  // for BreakBy::kKey
+  bool once_cycling;
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr BreakCase kBreaks[] = {
+    {"CtrlC", BreakBy::kKey, "ctrl+c", true},
+    {"CtrlBreak", BreakBy::kKey, "ctrl+Pause", false},
+    {"Sigint", BreakBy::kSigint, nullptr, true},
+    {"ClosingTheWindow", BreakBy::kClosingTheWindow, nullptr, false},
+};
+
+class ConsoleBreak : public Window, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(ConsoleBreak, EndsWith255AndNothingSaid) {
+  const BreakCase& c = GetParam();
   Start();
   const unsigned long window = WaitForWindow();
   ASSERT_NE(window, 0u);
-  ASSERT_TRUE(CyclingRotation(window));
-  Key(window, "ctrl+c");
+  if (c.once_cycling) {
+    ASSERT_TRUE(CyclingRotation(window));
+  }
+  switch (c.by) {
+    case BreakBy::kKey:
+      Key(window, c.key);
+      break;
+    case BreakBy::kSigint:
+      ASSERT_EQ(kill(program_->pid(), SIGINT), 0);
+      break;
+    case BreakBy::kClosingTheWindow: {
+      XClient x(x_->display());
+      ASSERT_TRUE(x.ok());
+      x.AskToClose(window);
+      break;
+    }
+  }
   ExpectEnd(255);
 }
 
-TEST_F(Window, CtrlBreakInTheWindowIsAConsoleBreak) {
-  Start();
-  const unsigned long window = WaitForWindow();
-  ASSERT_NE(window, 0u);
-  Key(window, "ctrl+Pause");
-  ExpectEnd(255);
-}
-
-TEST_F(Window, SigintIsAConsoleBreak) {
-  Start();
-  const unsigned long window = WaitForWindow();
-  ASSERT_NE(window, 0u);
-  ASSERT_TRUE(CyclingRotation(window));
-  ASSERT_EQ(kill(program_->pid(), SIGINT), 0);
-  ExpectEnd(255);
-}
-
-TEST_F(Window, ClosingTheWindowIsAConsoleBreak) {
-  Start();
-  const unsigned long window = WaitForWindow();
-  ASSERT_NE(window, 0u);
-  XClient x(x_->display());
-  ASSERT_TRUE(x.ok());
-  x.AskToClose(window);
-  ExpectEnd(255);
-}
+INSTANTIATE_TEST_SUITE_P(Ways, ConsoleBreak, ::testing::ValuesIn(kBreaks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Window, AFailedLoadOpensNoWindow) {
   XClient x(x_->display());
