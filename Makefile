@@ -71,13 +71,16 @@ web:
 	  -DPICSHOW_WEB_DIR=$(abspath $(BUILD))/web \
 	  -DPICSHOW_WEB_LIBS=$(abspath $(BUILD))/web-libs/prefix
 	cmake --build $(BUILD)/web-build -j $(JOBS)
+	emcmake cmake -S . -B $(BUILD)/web-build-threads -DCMAKE_BUILD_TYPE=Release \
+	  -DPICSHOW_WEB_DIR=$(abspath $(BUILD))/web -DPICSHOW_WEB_THREADS=ON \
+	  -DPICSHOW_WEB_LIBS=$(abspath $(BUILD))/web-libs/prefix-threads
+	cmake --build $(BUILD)/web-build-threads -j $(JOBS) --target picshow_export
 	$(BUILD)/picshow-sample $(BUILD)/web/sample.pcx
 
 # Serves build/web on this machine only.
 WEB_PORT ?= 8000
 web-serve: web
-	@echo "picshow: http://127.0.0.1:$(WEB_PORT)/"
-	cd $(BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+	/usr/bin/python3 tools/web-serve.py $(BUILD)/web $(WEB_PORT)
 
 # The benchmarks.
 bench:

@@ -4,7 +4,8 @@
 # host's libwebp-dev and libgif-dev come from, so that the page encodes
 # with the same library code as picshow-record.
 #
-#   tools/web-libs.sh DIR    # the libraries and headers go to DIR/prefix
+#   tools/web-libs.sh DIR    # the libraries and headers go to DIR/prefix, and
+#                            # built for threads (-pthread) to DIR/prefix-threads
 #   tools/web-libs.sh --sources ETC_APT CODENAME
 #                            # only prints the deb-src lines it would use
 #
@@ -84,6 +85,7 @@ fi
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
 prefix=$dir/prefix
+threads_prefix=$dir/prefix-threads
 
 source_of() {
   dpkg-query -W -f='${source:Package}=${source:Version}' "$1"
@@ -92,7 +94,8 @@ webp=$(source_of libwebp-dev)
 gif=$(source_of libgif-dev)
 # The recipe below is part of what was built.
 stamp="$webp $gif $(sha256sum < "$0" | cut -c1-16)"
-if [ -f "$prefix/versions" ] && [ "$(cat "$prefix/versions")" = "$stamp" ]; then exit 0; fi
+built() { [ -f "$1/versions" ] && [ "$(cat "$1/versions")" = "$stamp" ]; }
+if built "$prefix" && built "$threads_prefix"; then exit 0; fi
 
 . /etc/os-release
 codename=$VERSION_CODENAME
@@ -111,32 +114,41 @@ rm -rf "$dir/src"
 mkdir -p "$dir/src"
 (cd "$dir/src" && "${apt[@]}" source "$webp" "$gif")
 
-rm -rf "$prefix" "$dir/webp-build"
 webp_src=$(find "$dir/src" -maxdepth 1 -type d -name 'libwebp-*')
 gif_src=$(find "$dir/src" -maxdepth 1 -type d -name 'giflib-*')
 
-# libwebp with its muxer and animation encoder, no tools, and without the
-# threads of its own that the recorder does not use either. Its SSE2 and
-# SSE4.1 code, which the host's build runs, compiles to WebAssembly's
-# 128-bit SIMD through emscripten's intrinsics headers.
-emcmake cmake -S "$webp_src" -B "$dir/webp-build" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$prefix" -DWEBP_USE_THREAD=OFF \
-  -DWEBP_ENABLE_SIMD=ON -DCMAKE_C_FLAGS=-msimd128 \
-  -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF \
-  -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
-  -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF
-cmake --build "$dir/webp-build" -j "${JOBS:-4}"
-cmake --install "$dir/webp-build"
+# Both libraries into the prefix $1, with the compiler flags $2.
+build_into() {
+  local into=$1 flags=$2 work
+  work=$dir/build-$(basename "$into")
+  rm -rf "$into" "$work"
+  # libwebp with its muxer and animation encoder, no tools, and without
+  # the threads of its own that the recorder does not use either. Its SSE2
+  # and SSE4.1 code, which the host's build runs, compiles to WebAssembly's
+  # 128-bit SIMD through emscripten's intrinsics headers.
+  emcmake cmake -S "$webp_src" -B "$work/webp" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$into" -DWEBP_USE_THREAD=OFF \
+    -DWEBP_ENABLE_SIMD=ON -DCMAKE_C_FLAGS="-msimd128 $flags" \
+    -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF \
+    -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
+    -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF
+  cmake --build "$work/webp" -j "${JOBS:-4}"
+  cmake --install "$work/webp"
 
-# giflib has only a Makefile for the host; its library is a handful of C
-# files.
-mkdir -p "$prefix/include" "$prefix/lib" "$dir/gif-build"
-objects=()
-for c in dgif_lib egif_lib gifalloc gif_err gif_hash openbsd-reallocarray; do
-  emcc -O2 -c "$gif_src/$c.c" -o "$dir/gif-build/$c.o"
-  objects+=("$dir/gif-build/$c.o")
-done
-emar rcs "$prefix/lib/libgif.a" "${objects[@]}"
-cp "$gif_src/gif_lib.h" "$prefix/include/"
+  # giflib has only a Makefile for the host; its library is a handful of
+  # C files.
+  mkdir -p "$into/include" "$into/lib" "$work/gif"
+  local objects=() c
+  for c in dgif_lib egif_lib gifalloc gif_err gif_hash openbsd-reallocarray; do
+    emcc -O2 $flags -c "$gif_src/$c.c" -o "$work/gif/$c.o"
+    objects+=("$work/gif/$c.o")
+  done
+  emar rcs "$into/lib/libgif.a" "${objects[@]}"
+  cp "$gif_src/gif_lib.h" "$into/include/"
+  echo "$stamp" > "$into/versions"
+}
 
-echo "$stamp" > "$prefix/versions"
+build_into "$prefix" ""
+# For the export on threads: WebAssembly's shared memory takes code built
+# for it, every object of the module.
+build_into "$threads_prefix" -pthread

@@ -10,8 +10,9 @@ colours cycle, and one that changes one pixel at each frame and runs a
 timer at every retrace, as the page did before it ran the program at its
 animation frames. Then the download: the size of its part gzipped, and the
 time from a click on "Download WebP" (and "Download GIF") to the file, on
-the bundled sample, as the page measures it, beside picshow-record's time
-for the same file (the build's, beside WEB_DIR).
+the bundled sample, as the page measures it, on one thread and, served
+cross-origin isolated, on threads, beside picshow-record's time for the
+same file (the build's, beside WEB_DIR).
 
     bench/web/measure.py [WEB_DIR] [SECONDS] [LOADS]
 
@@ -148,23 +149,27 @@ def recorder_seconds(web_dir, folder, kind):
     return time.monotonic() - t0, os.path.getsize(out)
 
 
-def measure_downloads(web_dir, browser, server, runs):
-    part = sum(gzipped(os.path.join(web_dir, f))
-               for f in ('export_worker.js', 'picshow-export.js', 'picshow-export.wasm'))
-    print('the download\'s part gzipped: %.1f KB, fetched at the first download only'
-          % (part / 1000))
+def measure_downloads(web_dir, browser, servers, runs):
+    for name, files in (('on one thread', ('picshow-export.js', 'picshow-export.wasm')),
+                        ('on threads', ('picshow-export-threads.js',
+                                        'picshow-export-threads.wasm',
+                                        'picshow-export-threads.worker.js'))):
+        part = sum(gzipped(os.path.join(web_dir, f)) for f in ('export_worker.js',) + files)
+        print('the download\'s part %s gzipped: %.1f KB, fetched at a download only'
+              % (name, part / 1000))
     with tempfile.TemporaryDirectory() as folder:
         browser.allow_downloads(folder)
         for kind, goal in (('webp', ' (goal: under 10 s)'), ('gif', '')):
-            page_times, size = [], 0
-            for _ in range(runs):
-                seconds, size = download_seconds(browser, server, folder, kind)
-                page_times.append(seconds)
             record_time, record_size = recorder_seconds(web_dir, folder, kind)
-            print('the sample\'s %s loop: %d bytes in the page in %.1f to %.1f s over %d '
-                  'downloads%s; picshow-record %d bytes in %.2f s'
-                  % (kind, size, min(page_times), max(page_times), runs, goal, record_size,
-                     record_time))
+            for how, server in servers:
+                page_times, size = [], 0
+                for _ in range(runs):
+                    seconds, size = download_seconds(browser, server, folder, kind)
+                    page_times.append(seconds)
+                print('the sample\'s %s loop %s: %d bytes in the page in %.1f to %.1f s over %d '
+                      'downloads%s; picshow-record %d bytes in %.2f s'
+                      % (kind, how, size, min(page_times), max(page_times), runs, goal,
+                         record_size, record_time))
 
 
 def main():
@@ -182,6 +187,7 @@ def main():
             with open(os.path.join(floors, name), 'w') as f:
                 f.write(html)
         server = page.Server(web_dir, floors)
+        isolated = page.Server(web_dir, floors, isolated=True)
         browser = page.Browser()
         try:
             times = []
@@ -215,10 +221,12 @@ def main():
                       % (what, min(renderer), max(renderer), min(whole), max(whole), RUNS,
                          seconds))
             print('(goal for the show: renderer under 5% of a core)')
-            measure_downloads(web_dir, browser, server, RUNS)
+            measure_downloads(web_dir, browser, (('on one thread', server),
+                                                 ('on threads, isolated', isolated)), RUNS)
         finally:
             browser.close()
             server.close()
+            isolated.close()
 
 
 if __name__ == '__main__':

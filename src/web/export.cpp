@@ -2,12 +2,13 @@
 //   picshow-record --loop --scale 1 --video FILE
 // makes of pics.d, made by the recorder's own code on the simulated PC in
 // virtual time, in a worker of the page (export_worker.js) so that the
-// page stays responsive while it encodes.
+// page stays responsive while it encodes. Built twice: on the worker's one
+// thread, and on threads for a page that may have them.
 //
 // As in the page's own module, a C++ exception cannot end the program
 // here: the machine's halt hook finishes the animation and leaves through
 // exit(), which the runtime turns into an unwind to the worker's script.
-// The worker therefore takes each export from a fresh instance.
+// The page therefore makes a fresh worker for each export.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -46,12 +47,12 @@ std::string failure;
 
 class Export {
  public:
-  explicit Export(const record::Options& options) : options_(options) {
+  Export(const record::Options& options, int threads) : options_(options) {
     record::VideoSettings settings;
     settings.format = *record::VideoFormatOf(options.video_file);
     settings.scale = options.scale;
     settings.loop = options.loop;
-    settings.threads = 0;  // the worker's own thread
+    settings.threads = threads;
     video_ = std::make_unique<record::VideoExport>(settings, sink_);
     video_->OnProgress([](size_t done, size_t total) {
       web_export_progress(static_cast<int>(done), static_cast<int>(total));
@@ -94,9 +95,11 @@ class Export {
 
 extern "C" {
 
-// gif: 0 for WebP, 1 for GIF. The result is in web_export_data() and
-// web_export_size(), or, when the size is 0, web_export_error() says why.
-EMSCRIPTEN_KEEPALIVE void web_export(int gif) {
+// gif: 0 for WebP, 1 for GIF; threads: those that encode WebP frames
+// beside this one (0 in the build without threads). The result is in
+// web_export_data() and web_export_size(), or, when the size is 0,
+// web_export_error() says why.
+EMSCRIPTEN_KEEPALIVE void web_export(int gif, int threads) {
   // What the command line --loop --scale 1 --video show.webp (or .gif)
   // gives; the rest, the key's retrace among them, as picshow-record's
   // defaults.
@@ -104,7 +107,7 @@ EMSCRIPTEN_KEEPALIVE void web_export(int gif) {
   options.loop = true;
   options.scale = 1;
   options.video_file = gif != 0 ? "show.gif" : "show.webp";
-  Export(options).Run();
+  Export(options, threads).Run();
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_export_data() { return exported.data(); }

@@ -225,7 +225,11 @@
 
   // The animation of the picture on the screen, as
   // picshow-record --loop --scale 1 --video NAME.FORMAT makes it.
-  let exporter = null;  // the worker, made at the first download
+  // Threads for the export where the page may have them: the processors,
+  // up to a number that the runs of a loop keep busy, each thread being a
+  // worker with its own instance.
+  const kMostExportThreads = 16;
+  let exporter = null;  // the worker of the download under way
   let exporting = false;
   function download(format) {
     const run = current;
@@ -237,11 +241,13 @@
     progress.value = 0;
     progress.hidden = false;
     note.textContent = name + ': encoding the ' + label + '...';
-    if (exporter === null) exporter = new Worker('export_worker.js');
+    exporter = new Worker('export_worker.js');
     const started = performance.now();
     const finish = (text) => {
       exporting = false;
-      if (exporter !== null) exporter.onmessage = exporter.onerror = null;
+      // Its threads' workers go with it.
+      if (exporter !== null) exporter.terminate();
+      exporter = null;
       progress.hidden = true;
       for (const button of Object.values(downloads)) button.disabled = false;
       note.textContent = text;
@@ -270,17 +276,17 @@
       link.click();
       link.remove();
       setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-      finish(name + ': ' + m.bytes.length + ' bytes, made in ' + seconds.toFixed(1) + ' s');
+      finish(name + ': ' + m.bytes.length + ' bytes, made in ' + seconds.toFixed(1) + ' s' +
+             (m.threads > 0 ? ' on ' + m.threads + ' threads' : ' on one thread'));
     };
     // A worker whose script does not load reports no message, only this.
     exporter.onerror = (e) => {
       e.preventDefault();
-      exporter.terminate();
-      exporter = null;
       finish(name + ': no animation: the export did not load' +
              (e.message ? ' (' + e.message + ')' : ''));
     };
-    exporter.postMessage({ picture: run.picture.slice(), format });
+    const threads = Math.min(navigator.hardwareConcurrency || 1, kMostExportThreads);
+    exporter.postMessage({ picture: run.picture.slice(), format, threads });
   }
   downloads.webp.addEventListener('click', () => download('webp'));
   downloads.gif.addEventListener('click', () => download('gif'));

@@ -28,9 +28,11 @@ RETRACE_HZ = 70.086
 
 class Server:
     """build/web at /, and a directory of the test's own files at /fixtures/,
-    on a free port of 127.0.0.1."""
+    on a free port of 127.0.0.1. An isolated server sends the two headers
+    that make its pages cross-origin isolated, with SharedArrayBuffer and
+    so WebAssembly's threads."""
 
-    def __init__(self, web_dir, fixture_dir):
+    def __init__(self, web_dir, fixture_dir, isolated=False):
         web_dir = os.path.abspath(web_dir)
         fixture_dir = os.path.abspath(fixture_dir)
 
@@ -44,6 +46,12 @@ class Server:
                     root, prefix = fixture_dir, '/fixtures/'
                 self.directory = root
                 return super().translate_path('/' + path[len(prefix):])
+
+            def end_headers(self):
+                if isolated:
+                    self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
+                    self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
+                super().end_headers()
 
             def log_message(self, *args):
                 pass

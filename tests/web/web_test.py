@@ -442,13 +442,22 @@ class Downloads(PageTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
+        cls.isolated = page.Server(WEB_DIR, cls.fixtures.name, isolated=True)
         cls.downloads = tempfile.TemporaryDirectory(prefix='picshow-downloads-')
         cls.browser.allow_downloads(cls.downloads.name)
 
     @classmethod
     def tearDownClass(cls):
         super().tearDownClass()
+        cls.isolated.close()
         cls.downloads.cleanup()
+
+    def threads_said(self, isolated):
+        """How the note names the threads of the export."""
+        if not isolated:
+            return 'on one thread'
+        n = min(self.browser.driver.execute_script('return navigator.hardwareConcurrency;'), 16)
+        return 'on %d threads' % n
 
     def button(self, kind):
         return self.browser.driver.find_element(By.ID, 'download-' + kind)
@@ -457,12 +466,14 @@ class Downloads(PageTest):
         self.browser.wait_for(lambda: self.button('webp').is_displayed(), 15,
                               'the download buttons')
 
-    def download(self, kind, name):
+    def download(self, kind, name, isolated=False):
         """Clicks the button and waits for the file; checks that the show
         goes on cycling on the page, and the progress shows, while the
-        animation is encoded."""
+        animation is encoded, and that the note names the threads that an
+        isolated page has and another has not."""
         path = os.path.join(self.downloads.name, name)
-        self.assertFalse(os.path.exists(path))
+        if os.path.exists(path):
+            os.remove(path)
         self.button(kind).click()
         progress = self.browser.driver.find_element(By.ID, 'progress')
         seen = set()
@@ -475,6 +486,9 @@ class Downloads(PageTest):
             # WebP takes seconds: the page is seen responsive meanwhile.
             self.assertGreater(len(seen), 1, 'the colours cycle while the WebP is encoded')
         self.browser.wait_for(lambda: not progress.is_displayed(), 10, 'the end of the encoding')
+        note = self.browser.driver.find_element(By.ID, 'note').text
+        self.assertIn(name + ': %d bytes, made in ' % os.path.getsize(path), note)
+        self.assertTrue(note.endswith(self.threads_said(isolated)), note)
         with open(path, 'rb') as f:
             return path, f.read()
 
@@ -501,20 +515,26 @@ class Downloads(PageTest):
         self.assertTrue(downloaded[1] == recorded[1], 'the same bytes')
 
     def test_both_downloads_are_the_recorders_animation(self):
+        # On the worker's one thread, and on threads where the page is
+        # cross-origin isolated.
         self.shown = INDICES
-        self.open_picture('test.pcx')
-        self.wait_for_cycling()
-        self.wait_for_buttons()
-        for kind, name in (('webp', 'Download WebP'), ('gif', 'Download GIF')):
-            self.assertEqual(self.button(kind).accessible_name, name)
         picture = os.path.join(self.fixtures.name, 'test.pcx')
-        # One turn at 70.086 frames a second; the GIF's at 2 cs a frame.
-        for kind, frames in (('webp', 255), ('gif', 182)):
-            with self.subTest(kind):
-                downloaded = self.download(kind, 'test.' + kind)
-                self.assert_same_animation(kind, downloaded, self.recorded(picture, kind), frames)
-        self.actions().send_keys('x').perform()
-        self.assertEqual(self.browser.wait_for_exit(), 0)
+        for server, isolated in ((self.server, False), (self.isolated, True)):
+            self.browser.open(server.url('?picture=fixtures/test.pcx'))
+            self.assertEqual(self.browser.driver.execute_script('return crossOriginIsolated;'),
+                             isolated)
+            self.wait_for_cycling()
+            self.wait_for_buttons()
+            for kind, name in (('webp', 'Download WebP'), ('gif', 'Download GIF')):
+                self.assertEqual(self.button(kind).accessible_name, name)
+            # One turn at 70.086 frames a second; the GIF's at 2 cs a frame.
+            for kind, frames in (('webp', 255), ('gif', 182)):
+                with self.subTest(kind, isolated=isolated):
+                    downloaded = self.download(kind, 'test.' + kind, isolated)
+                    self.assert_same_animation(kind, downloaded, self.recorded(picture, kind),
+                                               frames)
+            self.actions().send_keys('x').perform()
+            self.assertEqual(self.browser.wait_for_exit(), 0)
 
     def test_no_buttons_without_a_show(self):
         self.write('zeros.pcx', bytes(1000))
@@ -530,12 +550,12 @@ class Downloads(PageTest):
         reference = self.reference(picture)
         with open(reference, 'rb') as f:
             self.shown = page.decode_pcx(f.read())
-        self.open_picture('test.pcx')
-        self.wait_for_cycling()
+        self.browser.open(self.isolated.url('?picture=fixtures/test.pcx'))
+        self.wait_for_cycling(INDICES)
         self.browser.driver.find_element(By.ID, 'picture-file').send_keys(path)
         self.wait_for_cycling(self.shown)
         self.wait_for_buttons()
-        downloaded = self.download('webp', 'holiday.webp')
+        downloaded = self.download('webp', 'holiday.webp', isolated=True)
         # picshow-record converts the photo itself, with its own decoder.
         self.assert_same_animation('webp', downloaded, self.recorded(path, 'webp'), 255)
 
