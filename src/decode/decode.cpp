@@ -1,5 +1,5 @@
-// DecodePicture: the format and the size checked here, the pixels decoded
-// in a child process that has limits of its own. Whatever a decoding
+// DecodePicture: the format known here, the header's size checked and the
+// pixels decoded in a child process that has limits of its own. Whatever a decoding
 // library does with a hostile file (a wild write, an endless loop, a huge
 // allocation, a flood of warnings), the child ends or is ended, and this
 // process turns that into one FileError.
@@ -11,10 +11,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <new>
 
 #include "decode/contain.h"
@@ -32,7 +32,6 @@
 
 namespace decode {
 namespace {
-
 
 // The child's answer: a header, then for a picture its RGBA pixels, and
 // with a palette its indices and palette; for a refusal the reason.
@@ -93,6 +92,7 @@ void LimitChild(const Limits& limits) {
   if (null >= 0) {
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
+    if (null > STDERR_FILENO) close(null);
   }
   const rlimit cpu{static_cast<rlim_t>(limits.cpu_seconds),
                    static_cast<rlim_t>(limits.cpu_seconds + 1)};
