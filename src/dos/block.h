@@ -56,10 +56,10 @@ inline void FillBytes(Block block, size_t offset, uint8_t value, uint16_t count)
 
 // DS changes for the copy, so nothing in the asm may address the program's
 // own memory between the push and the pop.
-inline void CopyBytes(Block dest, size_t destOffset, Block source, size_t sourceOffset,
+inline void CopyBytes(Block dest, size_t dest_offset, Block source, size_t source_offset,
                       uint16_t count) {
-  uint32_t di = destOffset;
-  uint32_t si = sourceOffset;
+  uint32_t di = dest_offset;
+  uint32_t si = source_offset;
   uint32_t cx = count / 2;
   asm volatile(
       "pushw %%ds\n\t"

@@ -1,5 +1,5 @@
-// What the parts of the DOS machine layer share: the DOS call, far
-// addresses of the program's memory and the start-up's results.
+// What the parts of the DOS machine layer share: the DOS services and their
+// call, far addresses of the program's memory and the start-up's results.
 #pragma once
 
 #include <stdint.h>
@@ -21,6 +21,25 @@ extern uint8_t __program_paragraphs[];
 }
 
 namespace dos {
+
+// The int 21h services that the program calls, as the value of AX: the
+// function number in AH, and in AL the sub-function where there is one.
+const uint16_t kReadWithoutEcho = 0x0700;
+const uint16_t kInputStatus = 0x0B00;
+const uint16_t kSetVector = 0x2500;  // AL: the vector; DS:DX: the handler
+const uint16_t kGetVector = 0x3500;  // AL: the vector; the handler comes back in ES:BX
+const uint16_t kOpenForReadWrite = 0x3D02;
+const uint16_t kClose = 0x3E00;
+const uint16_t kRead = 0x3F00;
+const uint16_t kWrite = 0x4000;
+const uint16_t kSeekFromStart = 0x4200;
+const uint16_t kSeekFromCurrent = 0x4201;
+const uint16_t kSeekFromEnd = 0x4202;
+const uint16_t kGetDeviceInformation = 0x4400;
+const uint16_t kEndProgram = 0x4C00;  // AL: the exit code
+
+// The standard output's handle.
+const uint16_t kStandardOutput = 1;
 
 // A real-mode address: what DOS takes in DS:DX.
 struct FarAddress {

@@ -9,9 +9,13 @@ const uint16_t kBiosDataSegment = 0x0040;
 const uint16_t kFrameSegment = 0xA000;
 const uint8_t kCtrlC = 0x03;
 
+// int 16h services, in AH.
+const uint16_t kBiosReadKey = 0x0000;
+const uint16_t kBiosKeyStatus = 0x0100;
+
 // int 16h/01h: the key at the front of the BIOS keyboard buffer, left there.
 bool BreakKeyWaiting() {
-  uint16_t ax = 0x0100;
+  uint16_t ax = kBiosKeyStatus;
   bool empty;
   asm volatile("int $0x16" : "+a"(ax), "=@ccz"(empty) : : "memory");
   return !empty && static_cast<uint8_t>(ax) == kCtrlC;
@@ -19,7 +23,7 @@ bool BreakKeyWaiting() {
 
 // int 16h/00h: takes the key at the front of the BIOS keyboard buffer.
 void ReadBiosKey() {
-  uint16_t ax = 0x0000;
+  uint16_t ax = kBiosReadKey;
   asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
 }
 
@@ -76,7 +80,7 @@ void OutPort(uint16_t port, uint8_t value) {
 Block VideoFrame() { return Block{kFrameSegment}; }
 
 uint8_t ConsoleInputStatus() {
-  uint16_t ax = 0x0B00;
+  uint16_t ax = dos::kInputStatus;
   asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
   // DOS looks for a Ctrl-C at the front of the keyboard buffer in this call
   // and hands it to the break handler. A DOS that leaves it there as the
@@ -90,7 +94,7 @@ uint8_t ConsoleInputStatus() {
 }
 
 uint8_t ConsoleReadRaw() {
-  uint16_t ax = 0x0700;
+  uint16_t ax = dos::kReadWithoutEcho;
   asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
   return static_cast<uint8_t>(ax);
 }

@@ -10,26 +10,12 @@ namespace {
 
 const uint8_t kBreakVector = 0x23;
 const uint8_t kCriticalErrorVector = 0x24;
-const uint16_t kStandardOutput = 1;
-
-// DOS services of int 21h, in AH.
-const uint16_t kSetVector = 0x2500;
-const uint16_t kGetVector = 0x3500;
-const uint16_t kOpenForReadWrite = 0x3D02;
-const uint16_t kClose = 0x3E00;
-const uint16_t kRead = 0x3F00;
-const uint16_t kWrite = 0x4000;
-const uint16_t kSeekFromStart = 0x4200;
-const uint16_t kSeekFromCurrent = 0x4201;
-const uint16_t kSeekFromEnd = 0x4202;
-const uint16_t kGetDeviceInformation = 0x4400;
 const uint16_t kIsCharacterDevice = 0x0080;  // bit 7 of the device information
-const uint16_t kEndProgram = 0x4C00;
 
-dos::Heap TheHeap;
-dos::FarAddress SavedBreakVector;
-dos::FarAddress SavedCriticalErrorVector;
-bool VectorsTaken;
+dos::Heap heap;
+dos::FarAddress saved_break_vector;
+dos::FarAddress saved_critical_error_vector;
+bool vectors_taken;
 
 dos::DosRegisters DosCall(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
   return dos::DosRegisters{ax, bx, cx, dx, dos_program_segment};
@@ -41,18 +27,18 @@ dos::FarAddress OwnHandler(void (*handler)()) {
 }
 
 void TakeVectors() {
-  SavedBreakVector = dos::ReadVector(kBreakVector);
-  SavedCriticalErrorVector = dos::ReadVector(kCriticalErrorVector);
-  VectorsTaken = true;
+  saved_break_vector = dos::ReadVector(kBreakVector);
+  saved_critical_error_vector = dos::ReadVector(kCriticalErrorVector);
+  vectors_taken = true;
   dos::WriteVector(kBreakVector, OwnHandler(dos_break_handler));
   dos::WriteVector(kCriticalErrorVector, OwnHandler(dos_critical_error_handler));
 }
 
 void GiveBackVectors() {
-  if (!VectorsTaken) return;
-  dos::WriteVector(kBreakVector, SavedBreakVector);
-  dos::WriteVector(kCriticalErrorVector, SavedCriticalErrorVector);
-  VectorsTaken = false;
+  if (!vectors_taken) return;
+  dos::WriteVector(kBreakVector, saved_break_vector);
+  dos::WriteVector(kCriticalErrorVector, saved_critical_error_vector);
+  vectors_taken = false;
 }
 
 // Writes the report for code at place to standard output.
@@ -65,8 +51,8 @@ void WriteRunErrorReport(uint8_t code, const void* place) {
   pc::WriteOutput(report, length);
 }
 
-[[noreturn]] void Terminate(uint8_t exitCode) {
-  dos::DosRegisters r = DosCall(kEndProgram | exitCode);
+[[noreturn]] void Terminate(uint8_t exit_code) {
+  dos::DosRegisters r = DosCall(dos::kEndProgram | exit_code);
   dos::CallDos(r);
   __builtin_unreachable();
 }
@@ -78,7 +64,7 @@ void CallFileService(dos::DosRegisters& r, const void* place) {
 
 // A read of count bytes to at; place is where the program called for it.
 void ReadInto(pc::FileHandle handle, dos::FarAddress at, uint16_t count, const void* place) {
-  dos::DosRegisters r = DosCall(kRead, handle, count, at.offset);
+  dos::DosRegisters r = DosCall(dos::kRead, handle, count, at.offset);
   r.ds = at.segment;
   CallFileService(r, place);
   if (r.ax != count) dos::RunError(pc::ShortReadError, place);
@@ -159,7 +145,7 @@ void RunError(uint8_t code, const void* place) {
 extern "C" [[noreturn]] void dos_main() {
   const uint16_t paragraphs =
       static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__program_paragraphs));
-  TheHeap.Init(static_cast<uint16_t>(dos_program_segment + paragraphs), dos_memory_top);
+  heap.Init(static_cast<uint16_t>(dos_program_segment + paragraphs), dos_memory_top);
   TakeVectors();
   RunProgram();
 }
@@ -178,26 +164,26 @@ extern "C" [[noreturn]] void dos_break() { pc::Halt(pc::BreakExitCode); }
 namespace pc {
 
 Block AllocateBlock(uint32_t size) {
-  const uint16_t block = TheHeap.Allocate(size);
+  const uint16_t block = heap.Allocate(size);
   if (block == 0) dos::RunError(pc::HeapExhaustedError, __builtin_return_address(0));
   return Block{block};
 }
 
-void ReleaseBlock(Block block, uint32_t size) { TheHeap.Release(block.segment, size); }
+void ReleaseBlock(Block block, uint32_t size) { heap.Release(block.segment, size); }
 
-uint32_t LargestFreeBlock() { return TheHeap.LargestFree(); }
+uint32_t LargestFreeBlock() { return heap.LargestFree(); }
 
 uint16_t OpenFile(const char* name, FileHandle& handle) {
   const dos::FarAddress at = dos::ToFar(name);
-  dos::DosRegisters r = DosCall(kOpenForReadWrite, 0, 0, at.offset);
+  dos::DosRegisters r = DosCall(dos::kOpenForReadWrite, 0, 0, at.offset);
   r.ds = at.segment;
   if (dos::CallDos(r)) return r.ax;
   // A name DOS resolves to a character device (a device driver's name, CON
   // or NUL with any extension) opens too, but a device never ends or may
   // wait forever: only a file on a disk is a picture.
-  dos::DosRegisters info = DosCall(kGetDeviceInformation, r.ax);
+  dos::DosRegisters info = DosCall(dos::kGetDeviceInformation, r.ax);
   if (!dos::CallDos(info) && (info.dx & kIsCharacterDevice) != 0) {
-    dos::DosRegisters close = DosCall(kClose, r.ax);
+    dos::DosRegisters close = DosCall(dos::kClose, r.ax);
     dos::CallDos(close);
     return pc::AccessDenied;
   }
@@ -215,14 +201,14 @@ void ReadFile(FileHandle handle, Block block, uint16_t count) {
 
 uint32_t FileSize(FileHandle handle) {
   const void* place = __builtin_return_address(0);
-  const uint32_t position = Seek(handle, kSeekFromCurrent, 0, place);
-  const uint32_t size = Seek(handle, kSeekFromEnd, 0, place);
-  Seek(handle, kSeekFromStart, position, place);
+  const uint32_t position = Seek(handle, dos::kSeekFromCurrent, 0, place);
+  const uint32_t size = Seek(handle, dos::kSeekFromEnd, 0, place);
+  Seek(handle, dos::kSeekFromStart, position, place);
   return size;
 }
 
 void CloseFile(FileHandle handle) {
-  dos::DosRegisters r = DosCall(kClose, handle);
+  dos::DosRegisters r = DosCall(dos::kClose, handle);
   CallFileService(r, __builtin_return_address(0));
 }
 
@@ -230,14 +216,14 @@ void WriteOutput(const char* text, uint16_t length) {
   // A write of 0 bytes would cut a redirected output file at its position.
   if (length == 0) return;
   const dos::FarAddress at = dos::ToFar(text);
-  dos::DosRegisters r = DosCall(kWrite, kStandardOutput, length, at.offset);
+  dos::DosRegisters r = DosCall(dos::kWrite, dos::kStandardOutput, length, at.offset);
   r.ds = at.segment;
   dos::CallDos(r);
 }
 
-void Halt(uint8_t exitCode) {
+void Halt(uint8_t exit_code) {
   GiveBackVectors();
-  Terminate(exitCode);
+  Terminate(exit_code);
 }
 
 }  // namespace pc

@@ -165,7 +165,7 @@ char* Append(char* p, const char* text) {
 
 // The frame, straight from its segment to standard output.
 void WriteFrame() {
-  dos::DosRegisters r{0x4000, 1, PictureSize, 0, pc::VideoFrame().segment};
+  dos::DosRegisters r{dos::kWrite, dos::kStandardOutput, PictureSize, 0, pc::VideoFrame().segment};
   dos::CallDos(r);
 }
 
