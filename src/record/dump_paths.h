@@ -16,8 +16,8 @@ struct DumpPath {
   const std::string* path;
 };
 
-// Every dump option that names a file, in one list: the check below and the
-// session go through it, so a new dump option is one more line here.
+// Every dump option that names a file, for the check below. The session
+// keeps its own list of the same files, in the order it opens them.
 inline std::vector<DumpPath> DumpPaths(const Options& o) {
   std::vector<DumpPath> all = {
       {"--dac", &o.dac_file},

@@ -1,9 +1,10 @@
 // Animated GIF through giflib.
 //
-// Every frame carries its own 256-colour table and the same index data: the
-// picture never changes in video memory, only the DAC does. The index data
-// is therefore compressed once and the same LZW blocks go into every frame;
-// only the colour table differs from one frame to the next.
+// Every frame carries its own 256-colour table and the index data of video
+// memory. The show writes video memory once, before the fade-in, and then
+// changes only the DAC, so the index data is compressed again only when
+// video memory has changed: the same LZW blocks go into frame after frame,
+// and mostly only the colour table differs from one frame to the next.
 #include <gif_lib.h>
 
 #include <memory>
