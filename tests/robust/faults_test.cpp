@@ -10,14 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "files_util.h"
 #include "fixture/pcx_writer.h"
 #include "show/show.h"
 #include "sim/machine.h"
+#include "support/file_state.h"
+#include "support/reports.h"
+#include "support/temp_dir.h"
 
 namespace robust {
 namespace {
 
+using support::FileState;
+using support::IsRunErrorReport;
+using support::LoadFailureLine;
+using support::ResizeInPlace;
+using support::SetOldTimes;
+using support::StateOf;
+using support::TempDir;
 using Bytes = std::vector<uint8_t>;
 
 // The loader's reads of a good file, in order.

@@ -14,13 +14,17 @@
 #include <thread>
 #include <vector>
 
-#include "files_util.h"
 #include "fixture/pcx_writer.h"
 #include "support/child.h"
+#include "support/reports.h"
+#include "support/temp_dir.h"
 
 namespace robust {
 namespace {
 
+using support::IsRunErrorReport;
+using support::LoadFailureLine;
+using support::TempDir;
 using Bytes = std::vector<uint8_t>;
 
 constexpr double kTimeoutSeconds = 20;

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "files_util.h"
 #include "fixture/pcx_writer.h"
 #include "show/show.h"
 #include "sim/machine.h"
 #include "support/reference.h"
+#include "support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PICSHOW_ASAN 1
@@ -30,6 +30,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace robust {
 namespace {
+
+using support::TempDir;
 
 // Frames of cycling; PICSHOW_SOAK_FRAMES sets another count (the full
 // soak in bench/robust runs a million).
