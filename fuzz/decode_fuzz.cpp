@@ -1,7 +1,8 @@
 // libFuzzer target: the converter's whole decode path, from a file's bytes
 // to the 320x200 frame of the pics.d it makes: the format by its signature,
-// the check of the size, the format's decoder with shrink-on-load, and the
-// conversion by brightness, and by index for a picture with a palette. The
+// the check of the size, the format's decoder with shrink-on-load, the turn
+// upright by the file's EXIF orientation, and the conversion by brightness,
+// and by index for a picture with a palette. The
 // decoders run in this process here, not in the limited child that
 // DecodePicture starts, so that AddressSanitizer sees each of their faults
 // and libFuzzer's -rss_limit_mb and -timeout stand for the child's limits.
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "convert/orientation.h"
 #include "convert/pcx_file.h"
 #include "decode/format.h"
 #include "decode/formats.h"
@@ -64,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "a refusal is one line");
     return 0;
   }
+  CheckDecoded(d);
+  convert::TurnUpright(d, convert::ExifOrientation(file));
   CheckDecoded(d);
   const convert::PictureSize size_of{d.picture_width, d.picture_height};
   const convert::Fit fit = (data[0] & 2) ? convert::Fit::kFill : convert::Fit::kInside;
