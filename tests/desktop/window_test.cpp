@@ -247,12 +247,16 @@ class Window : public ::testing::Test {
     EXPECT_EQ(ReadText(dir_.File("out.txt")), "");
   }
 
-  // picshow FILE shows in its window what picshow-record shows for
-  // recorded (by default FILE itself), and ends with 0 at a key.
-  void ExpectShownAsRecorded(const std::string& file, const std::string& recorded = "") {
-    picture_ = support::ShownFrame(PICSHOW_RECORD, dir_.File(recorded.empty() ? file : recorded));
+  // picshow OPTIONS FILE shows in its window what picshow-record OPTIONS
+  // shows for recorded (by default FILE itself), and ends with 0 at a key.
+  void ExpectShownAsRecorded(const std::string& file, const std::string& recorded = "",
+                             const std::vector<std::string>& options = {}) {
+    picture_ = support::ShownFrame(PICSHOW_RECORD, dir_.File(recorded.empty() ? file : recorded),
+                                   options);
     ASSERT_EQ(picture_.size(), 64000u);
-    Start({}, {file});
+    std::vector<std::string> args = options;
+    args.push_back(file);
+    Start({}, args);
     const unsigned long window = WaitForWindow();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(CyclingRotation(window));
@@ -417,6 +421,25 @@ TEST_F(Window, ShowsABigPhotoConvertedInMemory) {
   ExpectShownAsRecorded("photo.jpg");
   EXPECT_EQ(ReadText(dir_.File("err.txt")),
             "picshow: photo.jpg: 4000\u00d73000 JPEG shown as a 320\u00d7200 picture\n");
+}
+
+// --fill and --map on picshow as on picshow-record; a bad --map is a bad
+// option.
+TEST_F(Window, FillAndMapAsOnTheRecorder) {
+  support::MakeWithTool({"convert", "-size", "128x64", "gradient:red-blue", "-colors", "16",
+                         "-type", "Palette", "wide.png"},
+                        dir_.path());
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--fill"}, std::vector<std::string>{"--map", "index"}}) {
+    SCOPED_TRACE(options[0]);
+    ExpectShownAsRecorded("wide.png", "", options);
+  }
+  Start({}, {"--map", "colours", "wide.png"});
+  ASSERT_TRUE(program_->Wait(kEndSeconds));
+  EXPECT_EQ(program_->exit_code(), 64);
+  EXPECT_EQ(ReadText(dir_.File("err.txt")),
+            "picshow: --map: takes brightness or index, not 'colours' (picshow --help tells "
+            "more)\n");
 }
 
 // A PNG with a colour profile that libpng warns about (a grey profile too
