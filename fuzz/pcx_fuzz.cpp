@@ -100,7 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.directory = Directory();
   options.heap_bytes = heap;
   sim::Machine m(options);
-  m.record().Enable(false);
 
   bool returned = false;
   LoadResult result = 0xFF;

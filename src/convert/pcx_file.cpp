@@ -18,7 +18,6 @@ std::vector<uint8_t> EncodePcx(const uint8_t* frame, const uint8_t* palette) {
 
 bool LoadsAsFrame(const std::vector<uint8_t>& file, const uint8_t* frame) {
   sim::Machine machine;
-  machine.record().Enable(false);
   machine.files().Hold(PictureFileName, file);
   bool same = false;
   int result = -1;

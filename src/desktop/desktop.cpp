@@ -86,9 +86,6 @@ class Desktop {
       : picture_file_(options.picture_file),
         fullscreen_(options.fullscreen),
         machine_(MachineOptions()) {
-    // Nobody reads the record of what the program did, and a show of any
-    // length must run in flat memory.
-    machine_.record().Enable(false);
     if (picture_file_.empty()) return;
     const std::string line =
         convert::OfferPicture(machine_.files(), picture_file_, options.choice);
@@ -108,7 +105,7 @@ class Desktop {
 
   // Program thread.
   void RunProgramThread();
-  void OnBiosCall(const pc::Registers& in);
+  void OnModeSet();
   void OnRetrace(int64_t n);
   bool AskForWindow();
   void WakeMain();
@@ -169,7 +166,7 @@ int Desktop::Run() {
     std::fwrite(text, 1, length, stdout);
     std::fflush(stdout);
   });
-  machine_.OnBiosCall([this](const pc::Registers& in) { OnBiosCall(in); });
+  machine_.OnModeSet([this](uint8_t) { OnModeSet(); });
   machine_.vga().OnRetrace([this](int64_t n) { OnRetrace(n); });
 
   std::thread program([this] { RunProgramThread(); });
@@ -212,13 +209,12 @@ void Desktop::RunProgramThread() {
   WakeMain();
 }
 
-void Desktop::OnBiosCall(const pc::Registers& in) {
-  if ((in.ax >> 8) != 0x00) return;  // only a mode set changes the monitor
+void Desktop::OnModeSet() {
   if (machine_.bios().InMode13h()) {
     if (showing_) return;
     // The program cannot go on without a screen: it ends here, before it
     // draws anything.
-    if (!AskForWindow()) throw sim::ProgramEnd{kNoDisplayExit};
+    if (!AskForWindow()) machine_.Halt(kNoDisplayExit);
     // Opening the window takes some tens of milliseconds, and the mode set
     // takes them here: the CRTC starts its first frame at the end of the
     // call, with the monitor there, so no retrace goes by unseen.
@@ -248,7 +244,7 @@ bool Desktop::AskForWindow() {
 void Desktop::OnRetrace(int64_t n) {
   // A PC whose monitor is gone would run on; this program has no other
   // screen, and ends as it does when no window can be opened.
-  if (lost_) throw sim::ProgramEnd{kNoDisplayExit};
+  if (lost_) machine_.Halt(kNoDisplayExit);
   if (!showing_ || !machine_.bios().InMode13h()) return;
   log_.Note("retrace", n);
   bool first = false;

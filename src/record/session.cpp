@@ -145,9 +145,6 @@ int RunSession(const Options& options) {
   mo.heap_bytes = options.heap_bytes;
   mo.text_rows = options.rows;
   sim::Machine m(mo);
-  // The dumps are written as the run goes, so the record in memory is not
-  // needed and a show of any length runs in flat memory.
-  m.record().Enable(false);
   // Before the export's threads: the decoding starts a process of its own.
   if (!options.picture_file.empty()) {
     const std::string line = convert::OfferPicture(m.files(), options.picture_file, options.choice);

@@ -23,6 +23,7 @@ void Bios::StartInText(int rows) {
 
 void Bios::SetMode(uint8_t al) {
   mode_ = al;
+  ++mode_sets_;
   rows_byte_ = 24;
   font8x8_ = false;
   page_ = 0;

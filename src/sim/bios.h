@@ -38,6 +38,8 @@ class Bios {
   void set_scan_lines(int lines) { scan_lines_ = lines; }
   // Mode as 0Fh reports it, bit 7 included.
   uint8_t mode() const { return mode_; }
+  // Mode sets (00h) since the machine started.
+  uint64_t mode_sets() const { return mode_sets_; }
   uint8_t page() const { return page_; }
   uint16_t cursor_shape() const { return cursor_shape_; }
   bool alternate_print_screen() const { return alternate_print_screen_; }
@@ -54,6 +56,7 @@ class Bios {
   Vga& vga_;
   Record& record_;
   uint8_t mode_ = 0x03;
+  uint64_t mode_sets_ = 0;
   uint8_t rows_byte_ = 24;
   int scan_lines_ = 400;
   bool font8x8_ = false;

@@ -30,6 +30,7 @@ Machine::Machine(const MachineOptions& options)
       bios_(vga_, record_),
       heap_(options.heap_bytes),
       files_(options.directory) {
+  record_.Enable(options.record_events);
   bios_.StartInText(options.text_rows);
 }
 
@@ -53,6 +54,14 @@ uint8_t Machine::Run(const std::function<void()>& program) {
   }
   files_.CloseAll();
   return code;
+}
+
+void Machine::CallVideoBios(pc::Registers& regs) {
+  const pc::Registers in = regs;
+  const uint64_t mode_sets = bios_.mode_sets();
+  bios_.Call(regs);
+  if (bios_hook_) bios_hook_(in);
+  if (bios_.mode_sets() != mode_sets && mode_set_hook_) mode_set_hook_(bios_.mode());
 }
 
 void Machine::Write(const char* text, size_t length) {

@@ -28,6 +28,10 @@ struct MachineOptions {
   std::string directory = ".";
   // The text screen at start: 25, 43 or 50 rows.
   int text_rows = 25;
+  // Keep the record of every BIOS call, DAC transfer, console access and
+  // retrace, for tests to read. Off, a show of any length runs in flat
+  // memory.
+  bool record_events = false;
   // A real-time clock of the front-end's own, for a platform where a
   // waiting thread cannot simply sleep (a browser tab gives the page its
   // turn instead). Null: the machine makes its own clock.
@@ -79,11 +83,17 @@ class Machine {
   // without exceptions) ends the program here itself and never returns.
   void OnHalt(std::function<void(uint8_t exit_code)> hook) { halt_hook_ = std::move(hook); }
 
-  // Called after every BIOS call: a front-end can follow mode changes.
+  // A BIOS video call (int 10h) of the program, with the hooks below.
+  void CallVideoBios(pc::Registers& regs);
+
+  // Called after every BIOS video call with the registers on entry.
   void OnBiosCall(std::function<void(const pc::Registers& in)> hook) { bios_hook_ = std::move(hook); }
-  void NotifyBiosCall(const pc::Registers& in) {
-    if (bios_hook_) bios_hook_(in);
-  }
+
+  // Called after every mode set (int 10h, AH = 00h), after the BIOS call
+  // hook, with the mode as 0Fh reports it from then on: the monitor
+  // follows the mode, and bios().InMode13h() says whether it is the one of
+  // the frame and the DAC.
+  void OnModeSet(std::function<void(uint8_t mode)> hook) { mode_set_hook_ = std::move(hook); }
 
  private:
   bool real_time_;
@@ -97,6 +107,7 @@ class Machine {
   std::string output_;
   std::function<void(const char*, size_t)> output_sink_;
   std::function<void(const pc::Registers&)> bios_hook_;
+  std::function<void(uint8_t)> mode_set_hook_;
   std::function<void(uint8_t)> halt_hook_;
 };
 

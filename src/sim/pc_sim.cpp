@@ -22,12 +22,7 @@ namespace pc {
 
 using sim::Machine;
 
-void CallVideoBios(Registers& regs) {
-  Machine& m = Machine::Current();
-  const Registers in = regs;
-  m.bios().Call(regs);
-  m.NotifyBiosCall(in);
-}
+void CallVideoBios(Registers& regs) { Machine::Current().CallVideoBios(regs); }
 
 uint8_t ReadBiosRows() {
   Machine& m = Machine::Current();

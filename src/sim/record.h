@@ -28,7 +28,7 @@ struct Event {
 
 class Record {
  public:
-  // Long runs switch the record off to keep memory flat.
+  // Off, nothing is kept (MachineOptions::record_events).
   void Enable(bool on) { enabled_ = on; }
   bool enabled() const { return enabled_; }
 
@@ -61,7 +61,7 @@ class Record {
   static constexpr size_t kNone = static_cast<size_t>(-1);
   std::vector<Event> events_;
   size_t open_ = kNone;
-  bool enabled_ = true;
+  bool enabled_ = false;
 };
 
 }  // namespace sim

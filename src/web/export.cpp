@@ -64,7 +64,6 @@ class Export {
     mo.heap_bytes = options_.heap_bytes;
     mo.text_rows = options_.rows;
     sim::Machine m(mo);
-    m.record().Enable(false);
     m.OnHalt([this](uint8_t) {
       Finish();
       std::exit(0);

@@ -39,11 +39,7 @@ constexpr int kModAlt = 4;
 
 class Show {
  public:
-  Show() : machine_(Options()) {
-    // Nobody reads the record, and a show of any length must run in flat
-    // memory.
-    machine_.record().Enable(false);
-  }
+  Show() : machine_(Options()) {}
 
   int Run();
   bool Key(const char* key, const char* code, int mods);
@@ -57,7 +53,7 @@ class Show {
     o.clock = std::make_shared<BrowserClock>();
     return o;
   }
-  void OnBiosCall(const pc::Registers& in);
+  void OnModeSet();
   void OnRetrace();
   void Blank();
   bool Rotated(const std::array<uint8_t, screen::kDacBytes>& before) const;
@@ -78,7 +74,7 @@ int Show::Run() {
   machine_.OnOutput([](const char* text, size_t length) {
     web_output(reinterpret_cast<const uint8_t*>(text), length);
   });
-  machine_.OnBiosCall([this](const pc::Registers& in) { OnBiosCall(in); });
+  machine_.OnModeSet([this](uint8_t) { OnModeSet(); });
   machine_.vga().OnRetrace([this](int64_t) { OnRetrace(); });
   machine_.OnHalt([this](uint8_t exit_code) {
     // After a break mode 13h stays: the monitor goes on showing the frame
@@ -92,8 +88,7 @@ int Show::Run() {
   return code;
 }
 
-void Show::OnBiosCall(const pc::Registers& in) {
-  if ((in.ax >> 8) != 0x00) return;  // only a mode set changes the monitor
+void Show::OnModeSet() {
   const bool mode13h = machine_.bios().InMode13h();
   if (showing_ && !mode13h) Blank();  // the text screen is the page's terminal
   showing_ = mode13h;

@@ -26,7 +26,7 @@ class FlushKeysTest : public testing::TestWithParam<FlushCase> {};
 
 TEST_P(FlushKeysTest, DiscardsWhatIsWaitingAndNoMore) {
   const FlushCase& c = GetParam();
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   c.type(m.console());
   EXPECT_EQ(m.Run([] { FlushKeys(); }), c.exit_code);
   EXPECT_EQ(support::ConsoleReads(m.record()), c.reads);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyWaiting, NeverRemovesWhatIsWaiting) {
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   std::vector<bool> seen;
   ASSERT_EQ(m.Run([&] {
     seen.push_back(KeyWaiting());
@@ -79,7 +79,7 @@ TEST(KeyWaiting, NeverRemovesWhatIsWaiting) {
 
 // The unechoed read does not check for Ctrl-C: it comes back as 03h.
 TEST(ReadKeyRaw, ReturnsCtrlCAsACharacter) {
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   m.console().CtrlC();
   m.console().TypeExtended(0x48);
   std::vector<uint8_t> read;

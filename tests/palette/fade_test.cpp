@@ -77,7 +77,7 @@ TEST_P(FadeComponentTest, WritesTheListedBytes) {
   start[kAt] = c.from;
   Levels target{};
   target[kAt] = c.to;
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   RunFade(m, start, c.fade_out ? std::nullopt : std::optional<Levels>(target));
 
   const auto writes = support::Transfers(m.record(), Kind::kPaletteWrite);
@@ -140,7 +140,7 @@ void ExpectPacedFade(sim::Machine& m) {
 }
 
 TEST(FadeIn, SixtyFourRetracePacedStepsEndingOnTheTargetBytes) {
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   const Levels gradient = support::GradientBytes();
   Palette target = ToPalette(gradient);
   const Bytes before = PaletteBytes(target);
@@ -164,7 +164,7 @@ TEST(FadeIn, SixtyFourRetracePacedStepsEndingOnTheTargetBytes) {
 }
 
 TEST(FadeOut, SixtyFourRetracePacedStepsEndingBlack) {
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   m.vga().SetDacLevels(Pattern());
   ASSERT_EQ(m.Run([] { FadeOut(); }), 0);
   ExpectPacedFade(m);
@@ -176,7 +176,7 @@ TEST(FadeOut, SixtyFourRetracePacedStepsEndingBlack) {
 // difference byte and every level meets the reference formula; 768
 // components per fade.
 TEST(FadeIn, EveryStartLevelAndTargetByteMatchTheReference) {
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   std::vector<std::pair<uint8_t, uint8_t>> pairs;
   for (int from = 0; from < 64; ++from) {
     for (int to = 0; to < 256; ++to) pairs.emplace_back(from, to);
@@ -202,7 +202,7 @@ TEST(FadeIn, EveryStartLevelAndTargetByteMatchTheReference) {
 }
 
 TEST(FadeOut, EveryStartLevelMatchesTheReference) {
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   Levels start{};
   for (size_t k = 0; k < 768; ++k) start[k] = static_cast<uint8_t>(k % 64);
   RunFade(m, start, std::nullopt);

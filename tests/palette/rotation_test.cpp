@@ -47,7 +47,7 @@ class RotationTest : public testing::TestWithParam<RotationCase> {};
 
 TEST_P(RotationTest, MovesEveryEntryOnePlace) {
   const RotationCase& c = GetParam();
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   const Levels before = Distinct();
   m.vga().SetDacLevels(before);
   ASSERT_EQ(m.Run([&] { RotatePalette(c.first, c.last, c.direction); }), 0);
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RotatePalette, TwoHundredFiftyFiveCallsBringTheDacBack) {
   for (int8_t direction : {int8_t{-1}, int8_t{1}}) {
-    sim::Machine m;
+    sim::Machine m(support::Recording());
     const Levels start = Distinct();
     m.vga().SetDacLevels(start);
     ASSERT_EQ(m.Run([&] {
@@ -103,7 +103,7 @@ TEST(RotatePalette, TwoHundredFiftyFiveCallsBringTheDacBack) {
 // The rotation works on what the DAC keeps, so a byte written above 63
 // moves on as its low 6 bits.
 TEST(RotatePalette, RotatesTheLevelsTheDacKeeps) {
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   const Levels gradient = support::GradientBytes();
   ASSERT_EQ(m.Run([&] {
     Palette p;

@@ -14,6 +14,7 @@
 #include "show/show.h"
 #include "sim/machine.h"
 #include "support/file_state.h"
+#include "support/record_view.h"
 #include "support/reports.h"
 #include "support/temp_dir.h"
 
@@ -174,7 +175,7 @@ TEST_P(Faults, EndsRightLeavesDisplayAndFileAlone) {
   sim::MachineOptions options;
   options.directory = dir.path();
   options.heap_bytes = c.heap_bytes;
-  sim::Machine m(options);
+  sim::Machine m(support::Recording(options));
   if (c.setup) c.setup(m, path, expected);
 
   const uint8_t code = m.Run(RunProgram);

@@ -69,7 +69,6 @@ TEST(Soak, CyclingComesBackEvery255AndStaysFlat) {
   sim::MachineOptions options;
   options.directory = dir.path();
   sim::Machine m(options);
-  m.record().Enable(false);
 
   // The gradient as the DAC holds it after the fade-in.
   const support::Levels gradient = support::Low6(support::GradientBytes());

@@ -58,7 +58,7 @@ Outcome RunProgramOn(const support::TempDir& dir, uint32_t heap_bytes,
   sim::MachineOptions options;
   options.directory = dir.path();
   options.heap_bytes = heap_bytes;
-  sim::Machine m(options);
+  sim::Machine m(support::Recording(options));
   if (heap_fill) m.heap().FillNewBlocks(*heap_fill);
   std::memset(m.vga().frame(), kFrameFill, 64000);
   for (const Typing& t : typing) {

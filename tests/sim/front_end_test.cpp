@@ -1,5 +1,6 @@
-// What a front-end may bring to the simulated PC: a clock of its own, and a
-// hook at the program's end that sees every way of ending.
+// What a front-end may bring to the simulated PC: a clock of its own, a
+// hook at every mode set, a hook at the program's end that sees every way
+// of ending, and a machine that keeps no record unless asked.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,6 +68,47 @@ TEST(FrontEnd, HaltHookSeesEveryEndBeforeTheUnwind) {
     EXPECT_EQ(seen, (std::vector<int>{c.code}));
     EXPECT_TRUE(running);
   }
+}
+
+TEST(FrontEnd, ModeSetHookSeesEveryModeSetAndNothingElse) {
+  sim::Machine machine;
+  std::vector<int> bios_calls;
+  std::vector<int> mode_sets;
+  machine.OnBiosCall([&](const pc::Registers& in) { bios_calls.push_back(in.ax); });
+  machine.OnModeSet([&](uint8_t mode) {
+    // After the BIOS call hook, with the mode in place.
+    EXPECT_EQ(machine.bios().mode(), mode);
+    EXPECT_EQ(machine.bios().InMode13h(), (mode & 0x7F) == 0x13);
+    mode_sets.push_back(bios_calls.empty() ? -1 : mode);
+  });
+  machine.Run([] {
+    for (uint16_t ax : {0x0F00, 0x0013, 0x0500, 0x0093, 0x1112, 0x0003}) {
+      pc::Registers r{};
+      r.ax = ax;
+      pc::CallVideoBios(r);
+    }
+  });
+  EXPECT_EQ(bios_calls, (std::vector<int>{0x0F00, 0x0013, 0x0500, 0x0093, 0x1112, 0x0003}));
+  EXPECT_EQ(mode_sets, (std::vector<int>{0x13, 0x93, 0x03}));
+}
+
+TEST(FrontEnd, RecordIsKeptOnlyWhenAsked) {
+  const auto program = [] {
+    pc::Registers r{};
+    r.ax = 0x0013;
+    pc::CallVideoBios(r);
+    pc::OutPort(0x3C8, 0);
+    pc::OutPort(0x3C9, 63);
+    while ((pc::InPort(0x3DA) & 0x08) == 0) {}
+  };
+  sim::Machine plain;
+  plain.Run(program);
+  EXPECT_TRUE(plain.record().events().empty());
+  sim::MachineOptions options;
+  options.record_events = true;
+  sim::Machine recording(options);
+  recording.Run(program);
+  EXPECT_FALSE(recording.record().events().empty());
 }
 
 }  // namespace

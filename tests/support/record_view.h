@@ -6,9 +6,16 @@
 #include <vector>
 
 #include "pc/pc.h"
+#include "sim/machine.h"
 #include "sim/record.h"
 
 namespace support {
+
+// Machine options that keep the record, which a machine leaves off.
+inline sim::MachineOptions Recording(sim::MachineOptions options = {}) {
+  options.record_events = true;
+  return options;
+}
 
 // One letter per event, in order: B BIOS call, W palette write, R palette
 // read, s status "nothing waiting", S status "a character waits", K console

@@ -25,7 +25,7 @@ class PutBlockTest : public testing::TestWithParam<BlockCase> {};
 // keeps its old value, the bytes behind the 64000 of mode 13h included.
 TEST_P(PutBlockTest, CopiesTheBlockAndNothingElse) {
   const BlockCase& c = GetParam();
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   uint8_t* frame = m.vga().frame();
   std::memset(frame, 0xEE, sim::kVideoWindowBytes);
   std::vector<uint8_t> source(size_t{c.width} * c.height);
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, PutBlockTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlackPalette, GetPaletteThenReadsZeros) {
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   support::Levels lit;
   lit.fill(63);
   m.vga().SetDacLevels(lit);
@@ -72,7 +72,7 @@ TEST(BlackPalette, GetPaletteThenReadsZeros) {
 
 // The bytes go out as they are; the DAC keeps and returns their low 6 bits.
 TEST(SetPalette, GetPaletteReturnsTheLowSixBits) {
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   Palette in, out;
   auto* bytes = reinterpret_cast<uint8_t*>(&in);
   for (int k = 0; k < 768; ++k) bytes[k] = static_cast<uint8_t>(k * 91 + 3);

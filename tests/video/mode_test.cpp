@@ -60,7 +60,7 @@ TEST_P(RestoreTest, RecordsTheModeAndBringsItBack) {
   const RestoreCase& c = GetParam();
   sim::MachineOptions options;
   options.text_rows = c.rows_at_start;
-  sim::Machine m(options);
+  sim::Machine m(support::Recording(options));
   if (c.setup) c.setup(m);
 
   VideoModeWord saved = 0;
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetVideoMode, FortyThreeRowRestoreSetsCursorAndPrintScreen) {
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   EgaDisplay(m);
   ASSERT_EQ(m.Run([] { SetVideoMode(0x3103); }), 0);
   EXPECT_EQ(m.bios().cursor_shape(), 0x0600);
@@ -119,7 +119,7 @@ TEST(SetVideoMode, FortyThreeRowRestoreSetsCursorAndPrintScreen) {
 }
 
 TEST(SetVideoMode, TallTextWithAnotherLowByteStillSetsMode3) {
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   ASSERT_EQ(m.Run([] { SetVideoMode(0x3107); }), 0);
   ExpectCalls(m.record(), {kMode3, kFont8x8, kFontInfo});
   EXPECT_EQ(m.bios().rows_byte(), 49);
@@ -128,7 +128,7 @@ TEST(SetVideoMode, TallTextWithAnotherLowByteStillSetsMode3) {
 // Bit 7 asks the BIOS to keep video memory; it reaches the BIOS unchanged
 // and comes back from 0Fh.
 TEST(SetVideoMode, BitSevenReachesTheBiosAndKeepsTheFrame) {
-  sim::Machine m;
+  sim::Machine m(support::Recording());
   m.vga().frame()[1234] = 0x5A;
   VideoModeWord read_back = 0;
   ASSERT_EQ(m.Run([&] {
