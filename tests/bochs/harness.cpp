@@ -10,6 +10,8 @@
 namespace bochstest {
 namespace {
 
+using support::ReadText;
+
 const char kFloppy[] = "floppy.img";
 const char kOutput[] = "com1.out";
 const char kReport[] = "com2.out";
@@ -41,11 +43,6 @@ const char kDebuggerScript[] = "c\nq\n";
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path) {
-  const std::vector<uint8_t> bytes = support::ReadBytes(path);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 std::string Upper(std::string s) {

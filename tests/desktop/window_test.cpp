@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -33,6 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using support::ReadText;
 
 constexpr double kWindowSeconds = 15;  // start-up, window and first frame
 constexpr double kEndSeconds = 10;     // from a key or a break to the exit
@@ -48,11 +47,6 @@ std::vector<uint8_t> TestPixels() {
     for (int x = 0; x < 320; ++x) p[y * 320 + x] = static_cast<uint8_t>(x / 4 * 7 + y * 3);
   }
   return p;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Where the 320x200 frame should be in a window of that size: as large as

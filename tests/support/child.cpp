@@ -51,11 +51,6 @@ bool Closed(const ChildOptions& options, int fd) {
   return std::find(options.closed.begin(), options.closed.end(), fd) != options.closed.end();
 }
 
-std::string ReadText(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 }  // namespace
 
 Child::Child(const std::vector<std::string>& argv, const ChildOptions& options)

@@ -26,6 +26,8 @@ class TempDir {
   std::string path_;
 };
 
+// A file's bytes, or none when it cannot be read; the same as text.
 std::vector<uint8_t> ReadBytes(const std::string& path);
+std::string ReadText(const std::string& path);
 
 }  // namespace support
