@@ -1,6 +1,5 @@
 #include "convert/for_show.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,13 +42,6 @@ std::string CurrentDirectory() {
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
-}
-
-// What the simulated PC's open asks of a picture besides reading it.
-bool Writable(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0 &&
-         faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // A name in the current directory for the show's copy of picture, that
@@ -202,7 +194,9 @@ std::string LoadFailureHint(const std::string& program, const std::string& pictu
       return program + ": " + where + " is not a picture that " + program + " reads; " + own;
     case Kind::kPcx: {
       const std::string copy = ShellWord(NewPcxName(file));
-      const std::string what = Writable(file)
+      struct stat st;
+      const bool read_only = stat(file.c_str(), &st) == 0 && sim::ReadOnlyForDos(file, st);
+      const std::string what = !read_only
                                    ? " is a PCX picture that the show cannot take as it is; "
                                    : " is a PCX picture that the show cannot open: it is "
                                      "read-only, and DOS opens it for writing too; ";

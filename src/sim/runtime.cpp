@@ -129,6 +129,12 @@ std::string Files::HostPath(const std::string& name) const {
   return directory_.empty() ? name : directory_ + "/" + name;
 }
 
+bool ReadOnlyForDos(const std::string& path, const struct stat& st) {
+  // The owner's write bit stands for DOS's read-only attribute, even for
+  // root, and a file that this process may not write counts as one too.
+  return (st.st_mode & S_IWUSR) == 0 || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 uint16_t Files::Open(const std::string& name, uint16_t& handle) {
   const auto held = held_.find(UpperCase(name));
   if (held != held_.end()) {
@@ -142,11 +148,7 @@ uint16_t Files::Open(const std::string& name, uint16_t& handle) {
   // Only a regular file is a DOS file: a directory, a FIFO or a device
   // could block or never end.
   if (!S_ISREG(st.st_mode)) return pc::AccessDenied;
-  // DOS's open for reading and writing fails on a read-only file. The
-  // owner's write bit stands for that attribute, even for root, and a file
-  // that this process may not write fails as well.
-  if ((st.st_mode & S_IWUSR) == 0) return pc::AccessDenied;
-  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return pc::AccessDenied;
+  if (ReadOnlyForDos(path, st)) return pc::AccessDenied;
   // Opened for reading only: the program never writes the picture, and a
   // descriptor that cannot write keeps any stray write out of it.
   // O_NONBLOCK so that a FIFO swapped in after the test cannot hang the open.

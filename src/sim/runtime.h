@@ -2,6 +2,8 @@
 // host's files, standard output, and the program's end.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,6 +60,10 @@ class Heap {
   std::optional<uint8_t> fill_;
   std::map<void*, Block> used_;
 };
+
+// Whether the host file at path (whose status is st) is one that DOS's
+// open for reading and writing refuses, as it refuses a read-only file.
+bool ReadOnlyForDos(const std::string& path, const struct stat& st);
 
 // Files of the host, by name relative to a directory, with DOS's rules: a
 // file without write permission (DOS's read-only attribute) cannot be
