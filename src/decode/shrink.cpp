@@ -56,13 +56,22 @@ void Shrinker::AddRow(const uint8_t* rgba, const uint8_t* indices) {
       out[x] = indices[std::min(x * factor_ + factor_ / 2, width_ - 1)];
     }
   }
-  for (int x = 0; x < width_; ++x) {
-    const uint8_t* p = rgba + 4 * x;
-    uint64_t* s = &sums_[static_cast<size_t>(x / factor_) * 4];
-    s[0] += uint32_t{p[0]} * p[3];
-    s[1] += uint32_t{p[1]} * p[3];
-    s[2] += uint32_t{p[2]} * p[3];
-    s[3] += p[3];
+  // A square's part of one row: at most 65535 / 480 pixels of 255 * 255
+  // each, which 32 bits hold.
+  for (int out_x = 0, x = 0; out_x < out_width_; ++out_x) {
+    const int end = std::min(x + factor_, width_);
+    uint32_t red = 0, green = 0, blue = 0, alpha = 0;
+    for (const uint8_t* p = rgba + 4 * x; x < end; ++x, p += 4) {
+      red += uint32_t{p[0]} * p[3];
+      green += uint32_t{p[1]} * p[3];
+      blue += uint32_t{p[2]} * p[3];
+      alpha += p[3];
+    }
+    uint64_t* s = &sums_[static_cast<size_t>(out_x) * 4];
+    s[0] += red;
+    s[1] += green;
+    s[2] += blue;
+    s[3] += alpha;
   }
   if (++rows_in_block_ == block_rows) {
     uint8_t* out = &out_.rgba[static_cast<size_t>(out_y) * out_width_ * 4];
