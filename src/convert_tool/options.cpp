@@ -1,4 +1,4 @@
-#include "convert/options.h"
+#include "convert_tool/options.h"
 
 #include <vector>
 

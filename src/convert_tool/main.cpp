@@ -7,7 +7,7 @@
 
 #include "convert/convert.h"
 #include "convert/for_show.h"
-#include "convert/options.h"
+#include "convert_tool/options.h"
 #include "decode/decode.h"
 #include "host/file_error.h"
 #include "host/info.h"
