@@ -9,6 +9,7 @@
 #include "convert/for_show.h"
 #include "convert_tool/options.h"
 #include "decode/decode.h"
+#include "host/exits.h"
 #include "host/file_error.h"
 #include "host/info.h"
 #include "host/output_file.h"
@@ -42,7 +43,7 @@ int Report(const std::string& file, const std::string& reason, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
+  if (!host::OpenStandardFiles()) return host::kOsFileExit;
   const int info = host::AnswerInfoRequest(argc, argv, "picshow-convert", convert::Help().c_str());
   if (info >= 0) return info;
   std::string error;
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr, "picshow-convert: %s (picshow-convert --help tells more)\n",
                  error.c_str());
-    return convert::kUsageExit;
+    return host::kUsageExit;
   }
   try {
     const decode::Input input = decode::ReadInput(options->input);
@@ -64,6 +65,6 @@ int main(int argc, char** argv) {
   } catch (const host::FileError& e) {
     return Report(e.file, e.reason, e.exit_code);
   } catch (const std::exception& e) {
-    return Report(options->input, e.what(), convert::kSoftwareExit);
+    return Report(options->input, e.what(), host::kSoftwareExit);
   }
 }

@@ -5,17 +5,9 @@
 #include <string>
 
 #include "convert/convert.h"
-#include "host/file_error.h"
 #include "show/show.h"
 
 namespace convert {
-
-// sysexits.h's codes.
-inline constexpr int kUsageExit = 64;                           // EX_USAGE: a bad option
-inline constexpr int kDataExit = host::kDataExit;                // not a picture, or no palette
-inline constexpr int kNoInputExit = host::kNoInputExit;          // the input cannot be opened
-inline constexpr int kSoftwareExit = host::kSoftwareExit;        // a fault of this program
-inline constexpr int kCannotCreateExit = host::kCannotCreateExit;  // the output cannot be made
 
 // The text of --help: the usage, the formats read, the options and the
 // exit codes.

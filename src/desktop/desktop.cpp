@@ -18,6 +18,7 @@
 #include "desktop/keymap.h"
 #include "desktop/window.h"
 #include "desktop/x11.h"
+#include "host/exits.h"
 #include "show/show.h"
 #include "sim/machine.h"
 
@@ -198,7 +199,7 @@ void Desktop::RunProgramThread() {
   } catch (const sim::Fault& fault) {
     std::fflush(stdout);
     std::fprintf(stderr, "picshow: simulated PC: %s\n", fault.what.c_str());
-    code = kMachineFaultExit;
+    code = host::kSoftwareExit;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -214,7 +215,7 @@ void Desktop::OnModeSet() {
     if (showing_) return;
     // The program cannot go on without a screen: it ends here, before it
     // draws anything.
-    if (!AskForWindow()) machine_.Halt(kNoDisplayExit);
+    if (!AskForWindow()) machine_.Halt(host::kUnavailableExit);
     // Opening the window takes some tens of milliseconds, and the mode set
     // takes them here: the CRTC starts its first frame at the end of the
     // call, with the monitor there, so no retrace goes by unseen.
@@ -244,7 +245,7 @@ bool Desktop::AskForWindow() {
 void Desktop::OnRetrace(int64_t n) {
   // A PC whose monitor is gone would run on; this program has no other
   // screen, and ends as it does when no window can be opened.
-  if (lost_) machine_.Halt(kNoDisplayExit);
+  if (lost_) machine_.Halt(host::kUnavailableExit);
   if (!showing_ || !machine_.bios().InMode13h()) return;
   log_.Note("retrace", n);
   bool first = false;

@@ -18,11 +18,6 @@
 
 namespace desktop {
 
-// The exit code when no window can be opened: nothing else ends with it.
-inline constexpr int kNoDisplayExit = 69;
-// The exit code of a misuse of the simulated PC: a fault of this program.
-inline constexpr int kMachineFaultExit = 70;
-
 struct DesktopOptions {
   // A non-empty picture_file stands for the program's pics.d, converted in
   // memory as choice says when it is a picture in another format than PCX,
@@ -33,9 +28,11 @@ struct DesktopOptions {
   bool fullscreen = false;
 };
 
-// Runs the show in the current directory and returns the exit code. After
-// a failed load, one line on standard error says what is wrong with the
-// picture and how to show one.
+// Runs the show in the current directory and returns the exit code: the
+// program's own, host::kUnavailableExit when no window can be opened
+// (nothing else ends with it), or host::kSoftwareExit after a misuse of the
+// simulated PC, a fault of this program. After a failed load, one line on
+// standard error says what is wrong with the picture and how to show one.
 int RunDesktop(const DesktopOptions& options);
 
 }  // namespace desktop

@@ -5,12 +5,11 @@
 
 #include "convert/for_show.h"
 #include "desktop/desktop.h"
+#include "host/exits.h"
 #include "host/info.h"
 #include "host/std_files.h"
 
 namespace {
-
-constexpr int kUsageExit = 64;
 
 std::string Help() {
   return std::string(
@@ -42,7 +41,7 @@ std::string Help() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
+  if (!host::OpenStandardFiles()) return host::kOsFileExit;
   const int info = host::AnswerInfoRequest(argc, argv, "picshow", Help().c_str());
   if (info >= 0) return info;
   desktop::DesktopOptions options;
@@ -69,17 +68,17 @@ int main(int argc, char** argv) {
                      "picshow: --map: takes brightness or index, not '%s' (picshow --help tells "
                      "more)\n",
                      value.c_str());
-        return kUsageExit;
+        return host::kUsageExit;
       }
       choice.map = *map;
     } else if (!only_files && arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "picshow: %s: unknown option (picshow --help tells more)\n",
                    arg.c_str());
-      return kUsageExit;
+      return host::kUsageExit;
     } else if (arg.empty() || ++files > 1) {
       std::fprintf(stderr, "picshow: '%s': %s (picshow --help tells more)\n", arg.c_str(),
                    arg.empty() ? "an empty file name" : "one picture at most");
-      return kUsageExit;
+      return host::kUsageExit;
     } else {
       picture_file = arg;
     }
@@ -87,7 +86,7 @@ int main(int argc, char** argv) {
   if (sample) {
     if (files > 0) {
       std::fprintf(stderr, "picshow: --sample or a FILE, not both (picshow --help tells more)\n");
-      return kUsageExit;
+      return host::kUsageExit;
     }
     picture_file = host::SamplePicture();
   }

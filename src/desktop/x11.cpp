@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "desktop/desktop.h"
+#include "host/exits.h"
 
 namespace desktop::x11 {
 namespace {
@@ -47,7 +47,7 @@ extern "C" int OnIoError(Display* display) {
   std::fprintf(stderr, "picshow: lost the display %s: the connection to the X server is gone\n",
                DisplayString(display));
   std::fflush(stderr);
-  _exit(kNoDisplayExit);
+  _exit(host::kUnavailableExit);
 }
 
 // The errors that a request naming a resource which is gone gets.

@@ -16,7 +16,7 @@ namespace desktop::x11 {
 // driver):
 //   - should the connection to the X server break, one line on standard
 //     error names the display and the program ends at once with
-//     kNoDisplayExit: nothing can be shown or closed any more;
+//     host::kUnavailableExit: nothing can be shown or closed any more;
 //   - should another client destroy the window, LostCause() names that, and
 //     the errors of the requests that still name the window are not fatal.
 void WatchWindow(SDL_Window* window);

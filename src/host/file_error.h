@@ -1,15 +1,12 @@
-// A host program's failure on one file, and the exit codes of sysexits.h
-// that such failures end with.
+// A host program's failure on one file, with the exit code of host/exits.h
+// that it ends with.
 #pragma once
 
 #include <string>
 
-namespace host {
+#include "host/exits.h"
 
-inline constexpr int kDataExit = 65;          // EX_DATAERR: the file is not what it must be
-inline constexpr int kNoInputExit = 66;       // EX_NOINPUT: the input cannot be opened
-inline constexpr int kSoftwareExit = 70;      // EX_SOFTWARE: a fault of the program
-inline constexpr int kCannotCreateExit = 73;  // EX_CANTCREAT: the output cannot be made
+namespace host {
 
 // The exit code and the reason for the one line "PROGRAM: FILE: reason".
 struct FileError {

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/exits.h"
+
 namespace host {
 namespace {
-
-constexpr int kOutputFailedExit = 74;
 
 bool Asks(int argc, const char* const* argv, const char* option) {
   for (int i = 1; i < argc; ++i) {
@@ -30,7 +30,7 @@ int AnswerInfoRequest(int argc, const char* const* argv, const char* name, const
   } else {
     return -1;
   }
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kOutputFailedExit;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kIoErrorExit;
 }
 
 }  // namespace host

@@ -12,8 +12,8 @@ const char* SamplePicture();
 
 // When the command line holds --help or --version (before any "--"),
 // writes help, or "name version" and a line end, to standard output and
-// returns the exit code the program must end with at once: 0, or 74
-// (sysexits's EX_IOERR) when standard output cannot take it. Returns -1
+// returns the exit code the program must end with at once: 0, or
+// kIoErrorExit when standard output cannot take it. Returns -1
 // when there is no such request. --help wins over --version.
 int AnswerInfoRequest(int argc, const char* const* argv, const char* name, const char* help);
 

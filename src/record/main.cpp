@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "host/exits.h"
 #include "host/info.h"
 #include "host/std_files.h"
 #include "record/dump_paths.h"
@@ -12,7 +13,7 @@
 #include "show/show.h"
 
 int main(int argc, char** argv) {
-  if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
+  if (!host::OpenStandardFiles()) return host::kOsFileExit;
   const std::string help = record::Help();
   const int info = host::AnswerInfoRequest(argc, argv, "picshow-record", help.c_str());
   if (info >= 0) return info;
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   const std::optional<record::Options> options = record::ParseOptions(argc, argv, error);
   if (!options) {
     std::fprintf(stderr, "picshow-record: %s\n%s", error.c_str(), record::Usage().c_str());
-    return record::kUsageExit;
+    return host::kUsageExit;
   }
   // Refused before any dump is opened, so that nothing is truncated. The
   // picture is the file named on the command line, or pics.d here.
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
       options->picture_file.empty() ? PictureFileName : options->picture_file;
   if (const auto conflict = record::DumpConflict(*options, picture)) {
     std::fprintf(stderr, "picshow-record: %s\n%s", conflict->c_str(), record::Usage().c_str());
-    return record::kUsageExit;
+    return host::kUsageExit;
   }
   return record::RunSession(*options);
 }

@@ -10,10 +10,6 @@
 
 namespace record {
 
-inline constexpr int kUsageExit = 64;      // a bad option
-inline constexpr int kOutputFileExit = 74; // a dump file cannot be written
-inline constexpr int kMachineFaultExit = 70;
-
 // The usage with a line for each option, for --help and after a bad option.
 std::string Usage();
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "convert/for_show.h"
+#include "host/exits.h"
 #include "host/output_file.h"
 #include "record/run.h"
 #include "record/video.h"
@@ -128,12 +129,12 @@ int FinishVideo(const Options& options, VideoExport& video, Progress& progress,
   if (outcome == VideoExport::Outcome::kNothingToShow) {
     file.Abandon();
     std::fprintf(stderr, "picshow-record: no animation: %s\n", error.c_str());
-    return code != 0 ? code : kMachineFaultExit;
+    return code != 0 ? code : host::kSoftwareExit;
   }
   if (outcome == VideoExport::Outcome::kFailed) {
     const std::string reason = file.failure().empty() ? error : file.failure();
     Refuse(options.video_file, reason);
-    return kOutputFileExit;
+    return host::kIoErrorExit;
   }
   return code;
 }
@@ -153,7 +154,7 @@ int RunSession(const Options& options) {
 
   Dumps dumps;
   const std::vector<NamedDump> named = Named(options, dumps);
-  if (!BeginDumps(named)) return kOutputFileExit;
+  if (!BeginDumps(named)) return host::kIoErrorExit;
 
   FileSink sink(dumps.video);
   Progress progress;
@@ -192,14 +193,14 @@ int RunSession(const Options& options) {
   } catch (const sim::Fault& fault) {
     std::fflush(stdout);
     std::fprintf(stderr, "picshow-record: simulated PC: %s\n", fault.what.c_str());
-    return kMachineFaultExit;
+    return host::kSoftwareExit;
   }
   std::fflush(stdout);
   if (video) {
     code = FinishVideo(options, *video, progress, dumps.video, code);
-    if (code == kOutputFileExit) return code;
+    if (code == host::kIoErrorExit) return code;
   }
-  return CommitDumps(named) ? code : kOutputFileExit;
+  return CommitDumps(named) ? code : host::kIoErrorExit;
 }
 
 }  // namespace record

@@ -8,7 +8,9 @@
 (function () {
   const kWidth = 320;
   const kHeight = 200;
-  const kMachineFaultExit = 70;
+  // A fault of the simulated PC ends the run as it ends the desktop program:
+  // with EX_SOFTWARE, host::kSoftwareExit of src/host/exits.h.
+  const kSoftwareExit = 70;
   // Two taps closer than this in time make a double tap; a single tap
   // waits this long before it counts as a key.
   const kDoubleTapMs = 300;
@@ -63,7 +65,7 @@
     if (run !== current || run.ended) return;
     const text = typeof what === 'number' ? 'a C++ exception' : String(what);
     write(new TextEncoder().encode('picshow: simulated PC stopped: ' + text + '\n'));
-    end(run, kMachineFaultExit);
+    end(run, kSoftwareExit);
   }
 
   function stop() {

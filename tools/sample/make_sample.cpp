@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "fixture/pcx_writer.h"
+#include "host/exits.h"
 #include "host/info.h"
 #include "host/output_file.h"
 #include "host/std_files.h"
 
 namespace {
-
-constexpr int kUsageExit = 64;
-constexpr int kWriteExit = 74;
 
 constexpr const char kUsage[] = "usage: picshow-sample [--pattern tunnel|rings|plasma] FILE\n";
 
@@ -67,7 +65,7 @@ std::vector<uint8_t> Pixels(fixture::Pattern pattern) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!host::OpenStandardFiles()) return host::kNoStandardFilesExit;
+  if (!host::OpenStandardFiles()) return host::kOsFileExit;
   const int info = host::AnswerInfoRequest(argc, argv, "picshow-sample", kHelp);
   if (info >= 0) return info;
   fixture::Pattern pattern = fixture::Pattern::kTunnel;
@@ -76,25 +74,25 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--pattern") == 0 && i + 1 < argc) {
       if (!ParsePattern(argv[++i], pattern)) {
         std::fprintf(stderr, "picshow-sample: unknown pattern %s\n%s", argv[i], kUsage);
-        return kUsageExit;
+        return host::kUsageExit;
       }
     } else if (argv[i][0] != '-' && path == nullptr) {
       path = argv[i];
     } else {
       std::fprintf(stderr, "%s", kUsage);
-      return kUsageExit;
+      return host::kUsageExit;
     }
   }
   if (path == nullptr) {
     std::fprintf(stderr, "%s", kUsage);
-    return kUsageExit;
+    return host::kUsageExit;
   }
   const auto bytes =
       fixture::PicturePcx(Pixels(pattern), fixture::PaletteBytes(Warm));
   std::string reason;
   if (!host::WriteWholeFile(path, "picshow-sample", bytes, reason)) {
     std::fprintf(stderr, "picshow-sample: %s: %s\n", path, reason.c_str());
-    return kWriteExit;
+    return host::kIoErrorExit;
   }
   return 0;
 }
