@@ -11,6 +11,7 @@
 #include "decode/format.h"
 #include "host/file_error.h"
 #include "host/info.h"
+#include "host/path_name.h"
 #include "show/show.h"
 
 namespace convert {
@@ -47,7 +48,7 @@ bool Exists(const std::string& path) {
 // A name in the current directory for the show's copy of picture, that
 // names no file yet: "art-320x200.pcx", or "art-320x200-2.pcx" and on.
 std::string NewPcxName(const std::string& picture) {
-  std::string stem = picture.substr(picture.find_last_of('/') + 1);
+  std::string stem = host::LastName(picture);
   const size_t dot = stem.find_last_of('.');
   if (dot != std::string::npos && dot > 0) stem.resize(dot);
   const std::string base = stem + "-320x200";

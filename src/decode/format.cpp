@@ -1,20 +1,14 @@
 #include "decode/format.h"
 
-#include <cctype>
 #include <cstring>
+
+#include "host/path_name.h"
 
 namespace decode {
 namespace {
 
 bool StartsWith(const std::vector<uint8_t>& bytes, size_t at, const char* text, size_t length) {
   return bytes.size() >= at + length && std::memcmp(bytes.data() + at, text, length) == 0;
-}
-
-bool EndsWithTga(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".tga";
 }
 
 }  // namespace
@@ -35,7 +29,7 @@ const char* FormatOf(const std::vector<uint8_t>& bytes, const std::string& path)
   if (StartsWith(bytes, 0, "RIFF", 4) && StartsWith(bytes, 8, "WEBP", 4)) return "WebP";
   // Every PCX file begins with the manufacturer byte 10 (ZSoft's).
   if (StartsWith(bytes, 0, "\x0a", 1)) return kPcxName;
-  if (EndsWithTga(path) && !bytes.empty()) return "TGA";
+  if (host::HasSuffix(path, ".tga") && !bytes.empty()) return "TGA";
   return nullptr;
 }
 

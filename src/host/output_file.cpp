@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/path_name.h"
+
 namespace host {
 namespace {
 
@@ -99,12 +101,6 @@ void ReleaseSlot(int i) {
     if (caught[sig]) sigaction(sig, &old_actions[sig], nullptr);
     caught[sig] = false;
   });
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // What a new file gets under the user's umask; mkstemp makes it 0600.

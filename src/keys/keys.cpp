@@ -74,22 +74,12 @@ uint8_t ToCodePage437(char32_t c) {
 // U+FFFD and is skipped on its own.
 char32_t NextCodePoint(const unsigned char*& s) {
   const unsigned char lead = *s++;
-  int extra = 0;
-  char32_t c = 0;
-  if (lead < 0x80) return lead;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    c = lead & 0x07;
-  } else {
-    return 0xFFFD;
-  }
-  for (int i = 0; i < extra; ++i) {
+  const int length = Utf8Length(lead);
+  if (length == 0) return 0xFFFD;
+  if (length == 1) return lead;
+  // The lead byte's bits below its length marker: 5, 4 or 3 of them.
+  char32_t c = lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
     if ((*s & 0xC0) != 0x80) return 0xFFFD;
     c = (c << 6) | (*s++ & 0x3F);
   }
@@ -97,6 +87,15 @@ char32_t NextCodePoint(const unsigned char*& s) {
 }
 
 }  // namespace
+
+int Utf8Length(uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xC0) return 0;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF8) return 4;
+  return 0;
+}
 
 KeyInput MapKey(Key key, Modifiers mods) {
   if (mods.ctrl && (key == Key::kPause || key == Key::kScrollLock)) {

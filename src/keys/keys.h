@@ -56,6 +56,11 @@ KeyInput MapKey(Key key, Modifiers mods);
 // characters that code page 437 lacks are left out.
 size_t MapText(const char* utf8, uint8_t* out, size_t capacity);
 
+// The length in bytes of the UTF-8 sequence that lead begins: 1 for ASCII,
+// 2 to 4 for C0h-F7h by their top bits, and 0 for a byte that begins none: a
+// continuation byte (80h-BFh), or F8h-FFh, which no sequence uses.
+int Utf8Length(uint8_t lead);
+
 // Puts what a key gives into the PC's console input: a character, 00h and
 // the scan code, or a Ctrl-Break. Console is the simulated PC's console
 // (Type, TypeExtended, CtrlBreak). False when the key gives nothing.

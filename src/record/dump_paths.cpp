@@ -4,6 +4,8 @@
 
 #include <tuple>
 
+#include "host/path_name.h"
+
 namespace record {
 namespace {
 
@@ -30,11 +32,8 @@ FileIdentity IdentityOf(const std::string& path) {
     id.inode = st.st_ino;
     return id;
   }
-  const size_t slash = path.find_last_of('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  id.name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (stat(directory.c_str(), &st) == 0) {
+  id.name = host::LastName(path);
+  if (stat(host::DirectoryOf(path).c_str(), &st) == 0) {
     id.device = st.st_dev;
     id.inode = st.st_ino;
   } else {

@@ -1,8 +1,8 @@
 #include "record/video.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "host/path_name.h"
 #include "record/video_parts.h"
 #include "screen/screen.h"
 
@@ -12,21 +12,11 @@ namespace {
 // 70.086 frames a second as a fraction, for exact integer timing.
 constexpr int64_t kVgaFramesPer1000s = 70086;
 
-bool EndsWith(const std::string& text, const std::string& ending) {
-  if (text.size() < ending.size()) return false;
-  return std::equal(ending.rbegin(), ending.rend(), text.rbegin(), [](char a, char b) {
-    return a == std::tolower(static_cast<unsigned char>(b));
-  });
-}
-
 }  // namespace
 
 std::optional<VideoFormat> VideoFormatOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  // A name that is only the ending (".gif") names a hidden file, not a GIF.
-  if (name.size() > 5 && EndsWith(name, ".webp")) return VideoFormat::kWebp;
-  if (name.size() > 4 && EndsWith(name, ".gif")) return VideoFormat::kGif;
+  if (host::HasSuffix(path, ".webp")) return VideoFormat::kWebp;
+  if (host::HasSuffix(path, ".gif")) return VideoFormat::kGif;
   return std::nullopt;
 }
 

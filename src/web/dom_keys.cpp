@@ -47,17 +47,8 @@ Key CtrlLetter(const char* key, const char* code) {
 
 // One code point of UTF-8: a character, not a key's name.
 bool IsOneCharacter(const char* key) {
-  const auto lead = static_cast<unsigned char>(key[0]);
-  if (lead == 0) return false;
-  size_t length = 1;
-  if (lead >= 0xF0) {
-    length = 4;
-  } else if (lead >= 0xE0) {
-    length = 3;
-  } else if (lead >= 0xC0) {
-    length = 2;
-  }
-  return std::strlen(key) == length;
+  const int length = keys::Utf8Length(static_cast<uint8_t>(key[0]));
+  return key[0] != 0 && length != 0 && std::strlen(key) == static_cast<size_t>(length);
 }
 
 }  // namespace

@@ -39,8 +39,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"MixedWithMissing", "x\xE2\x82\xACy", {0x78, 0x79}},
                       TextCase{"Euro", "\xE2\x82\xAC", {}},
                       TextCase{"Delete", "\x7F", {}},
-                      TextCase{"BrokenSequence", "\xC3z", {0x7A}}),
+                      TextCase{"BrokenSequence", "\xC3z", {0x7A}},
+                      TextCase{"NoLeadByte", "\xF8" "a\xFF" "b", {0x61, 0x62}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each range of lead bytes at both of its ends.
+TEST(Text, Utf8LengthOfEachLeadByte) {
+  const struct {
+    uint8_t lead;
+    int length;
+  } cases[] = {
+      {0x00, 1}, {0x7F, 1}, {0x80, 0}, {0xBF, 0}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3},
+      {0xEF, 3}, {0xF0, 4}, {0xF7, 4}, {0xF8, 0}, {0xFC, 0}, {0xFF, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8Length(c.lead), c.length) << std::hex << int{c.lead};
+  }
+}
 
 TEST(Text, StopsAtCapacity) {
   uint8_t out[2] = {0, 0};

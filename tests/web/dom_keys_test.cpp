@@ -51,6 +51,10 @@ const DomCase kCases[] = {
     {"AltGrCharacter", "@", "KeyQ", kAltGr, Char('@')},
     {"AltLetter", "x", "KeyX", kAlt, Char('x')},
     {"NotInCodePage437", "\xE2\x82\xAC", "KeyE", kAltGr, None()},
+    // A value that is not one character of UTF-8 delivers nothing, not the
+    // characters after a byte that begins no sequence.
+    {"NoLeadByte", "\xF8" "abc", "KeyA", kNone, None()},
+    {"ContinuationFirst", "\x80", "KeyA", kNone, None()},
     // Keys with a character of their own.
     {"Enter", "Enter", "Enter", kNone, As(Key::kEnter, kNone)},
     {"KeypadEnter", "Enter", "NumpadEnter", kNone, As(Key::kEnter, kNone)},
