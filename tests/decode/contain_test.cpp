@@ -91,26 +91,33 @@ std::string StandardErrorOf(F&& f) {
 struct Case {
   const char* name;
   decode::Decoder decoder;
+  int cpu_seconds, wall_seconds;
   const char* reason;
 };
 
 TEST(Contain, EveryFaultOfADecoderBecomesOneRefusal) {
-  decode::Limits limits;
-  limits.bytes = int64_t{256} << 20;
-  limits.cpu_seconds = 1;
-  limits.wall_seconds = 3;
+  // The endless loop must meet its limit of processor time, not the clock's:
+  // on a loaded machine its one second of processor time can take several
+  // seconds of the clock, so its clock limit is far off.
   const Case cases[] = {
-      {"crash", Crash, "the PNG decoder crashed on it (signal 11"},
-      {"endless loop", Loop, "the PNG decoder took too long over it (over 1 s)"},
-      {"sleep", Sleep, "the PNG decoder took too long over it (over 3 s)"},
-      {"all memory", Hoard, "the PNG decoder needs more than its 256 MiB of memory for it"},
-      {"flood", Flood, "not a readable PNG: read error"},
+      // AddressSanitizer takes the child's SIGSEGV itself, reports it and
+      // exits: the parent then sees a failed decoder, not a crashed one.
+      {"crash", Crash, 1, 3,
+       kAddressSanitizer ? "the PNG decoder failed on it" : "the PNG decoder crashed on it (signal 11"},
+      {"endless loop", Loop, 1, 15, "the PNG decoder took too long over it (over 1 s)"},
+      {"sleep", Sleep, 1, 3, "the PNG decoder took too long over it (over 3 s)"},
+      {"all memory", Hoard, 1, 3, "the PNG decoder needs more than its 256 MiB of memory for it"},
+      {"flood", Flood, 1, 3, "not a readable PNG: read error"},
   };
   decode::Input input;
   input.bytes.assign(100, 7);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.decoder == Hoard && kAddressSanitizer) continue;  // no address-space limit there
+    decode::Limits limits;
+    limits.bytes = int64_t{256} << 20;
+    limits.cpu_seconds = c.cpu_seconds;
+    limits.wall_seconds = c.wall_seconds;
     std::string reason;
     int code = 0;
     const auto start = std::chrono::steady_clock::now();
