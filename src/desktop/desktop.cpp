@@ -19,6 +19,7 @@
 #include "desktop/window.h"
 #include "desktop/x11.h"
 #include "host/exits.h"
+#include "screen/screen.h"
 #include "show/show.h"
 #include "sim/machine.h"
 
@@ -78,6 +79,13 @@ class TimingLog {
  private:
   Clock::time_point start_;
   std::FILE* file_ = nullptr;
+};
+
+// What the monitor is sent at one vertical retrace: the frame and the DAC
+// as they were when the retrace began.
+struct Screen {
+  screen::Snapshot snapshot;
+  int64_t retrace = 0;  // retraces since the mode set, 1 = the first
 };
 
 class Desktop {
@@ -251,8 +259,7 @@ void Desktop::OnRetrace(int64_t n) {
   bool first = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::copy_n(machine_.vga().frame(), newest_->frame.size(), newest_->frame.begin());
-    newest_->dac = machine_.vga().DacLevels();
+    newest_->snapshot.Take(machine_.vga().frame(), machine_.vga().dac());
     newest_->retrace = n;
     first = ++newest_number_ == 1;
   }
@@ -382,8 +389,7 @@ void Desktop::TakeModeSetScreen() {
   // first screen is the frame and the DAC as the mode set leaves them
   // (black), shown as soon as the window is there rather than at the first
   // retrace. The program waits in the mode set meanwhile, under mutex_.
-  std::copy_n(machine_.vga().frame(), newest_->frame.size(), newest_->frame.begin());
-  newest_->dac = machine_.vga().DacLevels();
+  newest_->snapshot.Take(machine_.vga().frame(), machine_.vga().dac());
   newest_->retrace = 0;
   ++newest_number_;
 }
@@ -456,7 +462,7 @@ bool Desktop::PresentNewest(bool redraw) {
     }
   }
   if (shown_number_ == 0 || lost_) return false;  // no retrace yet: nothing to show
-  if (!window_.Present(*shown_, redraw)) return false;
+  if (!window_.Present(shown_->snapshot, redraw)) return false;
   log_.Note("present", shown_->retrace);
   return true;
 }

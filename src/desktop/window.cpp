@@ -250,47 +250,43 @@ bool Window::BringWithinBounds() {
   return false;
 }
 
-bool Window::Present(const Screen& screen, bool redraw) {
+bool Window::Present(const screen::Snapshot& snapshot, bool redraw) {
   if (window_ == nullptr || hidden_ || lost() != nullptr) return false;
   // Before anything asks SDL for a surface or an output of the window's
   // size.
   if (!BringWithinBounds()) return false;
   Size size{0, 0};
   SDL_GetWindowSize(window_, &size.w, &size.h);
-  // The frame rarely changes after the picture is drawn; the DAC changes
-  // at every step of the fades and the rotation.
-  const bool same_frame = shown_any_ && screen.frame == shown_frame_;
-  const bool same_screen = same_frame && screen.dac == shown_dac_;
-  if (same_screen && size == shown_size_ && !redraw) return false;
+  screen::Change change;
+  change.frame = change.dac = true;
+  if (shown_any_) change = screen::ChangeSince(shown_, snapshot);
+  if (!change.any() && size == shown_size_ && !redraw) return false;
   // The palette is applied here, when the frame is shown.
-  uint32_t colours[256];
-  screen::DacColours(screen.dac.data(), colours);
+  uint32_t colours[screen::kDacEntries];
+  screen::DacColours(snapshot.dac.data(), colours);
   if (renderer_ != nullptr) {
-    PresentWithRenderer(colours, screen);
+    PresentWithRenderer(colours, snapshot.frame);
   } else if (server_scales_) {
     // The server keeps the picture: a new size or lost contents need only
     // a new drawing.
-    if (!same_screen) scaler_.Upload(screen.frame.data(), colours);
+    if (change.any()) scaler_.Upload(snapshot.frame, colours);
     scaler_.Draw(size, PictureRect(size));
   } else {
-    PresentOnSurface(colours, screen);
+    PresentOnSurface(colours, snapshot.frame);
   }
-  if (!same_frame) shown_frame_ = screen.frame;
-  shown_dac_ = screen.dac;
+  if (change.frame) shown_.frame = snapshot.frame;
+  if (change.dac) shown_.dac = snapshot.dac;
   shown_any_ = true;
   shown_size_ = size;
   return true;
 }
 
-void Window::PresentWithRenderer(const uint32_t* colours, const Screen& screen) {
+void Window::PresentWithRenderer(const uint32_t* colours, const screen::Frame& frame) {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < kFrameHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    const uint8_t* src = &screen.frame[y * kFrameWidth];
-    for (int x = 0; x < kFrameWidth; ++x) row[x] = colours[src[x]];
-  }
+  screen::Colourise(frame.data(), kFrameWidth, kFrameHeight, colours,
+                    static_cast<uint32_t*>(pixels), static_cast<size_t>(pitch));
   SDL_UnlockTexture(texture_);
 
   int w = 0;
@@ -304,7 +300,7 @@ void Window::PresentWithRenderer(const uint32_t* colours, const Screen& screen) 
   SDL_RenderPresent(renderer_);
 }
 
-void Window::PresentOnSurface(const uint32_t* colours, const Screen& screen) {
+void Window::PresentOnSurface(const uint32_t* colours, const screen::Frame& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
   uint32_t mapped[256];
@@ -338,7 +334,7 @@ void Window::PresentOnSurface(const uint32_t* colours, const Screen& screen) {
   for (int y = 0; y < r.h; ++y) {
     const int source = screen::SourceRow(y, r.h);
     if (source != line_source) {
-      const uint8_t* src = &screen.frame[source * kFrameWidth];
+      const uint8_t* src = &frame[source * kFrameWidth];
       uint32_t* line = line_.data();
       if (widen != nullptr) {
         widen(src, mapped, line);

@@ -4,23 +4,15 @@
 
 #include <SDL2/SDL.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "desktop/view.h"
 #include "desktop/x11.h"
+#include "screen/screen.h"
 
 namespace desktop {
-
-// What the monitor is sent at one vertical retrace: the frame and the DAC
-// as they were when the retrace began.
-struct Screen {
-  std::array<uint8_t, 64000> frame{};
-  std::array<uint8_t, 768> dac{};  // 6-bit levels, entry 0 red first
-  int64_t retrace = 0;             // retraces since the mode set, 1 = the first
-};
 
 class Window {
  public:
@@ -49,14 +41,14 @@ class Window {
   bool hidden() const { return hidden_; }
   uint32_t id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
-  // Shows screen: the frame through its DAC, scaled to the window with bars
+  // Shows snapshot: the frame through its DAC, scaled to the window with bars
   // where the proportions leave room. On a graphics card this waits for
   // the monitor's vsync. Sends nothing when the screen and the window's
   // size are as at the last present, unless redraw (the window's contents
   // were lost). A window over kLargestWindow in either direction is
   // brought back within it, and nothing is drawn at the larger size.
   // Returns whether anything was sent.
-  bool Present(const Screen& screen, bool redraw);
+  bool Present(const screen::Snapshot& snapshot, bool redraw);
 
   // Why the window is gone although the program did not close it (another
   // client destroyed it), or nullptr.
@@ -70,8 +62,8 @@ class Window {
  private:
   bool BringWithinBounds();
   void SetFullscreen(bool on);
-  void PresentWithRenderer(const uint32_t* colours, const Screen& screen);
-  void PresentOnSurface(const uint32_t* colours, const Screen& screen);
+  void PresentWithRenderer(const uint32_t* colours, const screen::Frame& frame);
+  void PresentOnSurface(const uint32_t* colours, const screen::Frame& frame);
 
   SDL_Window* window_ = nullptr;
   // A graphics card scales the frame: a streaming texture and a renderer
@@ -89,12 +81,11 @@ class Window {
   // On the whole screen, and the window's place and size to go back to.
   bool fullscreen_ = false;
   Rect windowed_{0, 0, 0, 0};
-  // What the window shows: the screen of the last present and the size it
-  // was drawn at (frame and DAC valid once shown_any_).
+  // What the window shows: the snapshot of the last present and the size it
+  // was drawn at (valid once shown_any_).
   bool shown_any_ = false;
   Size shown_size_{0, 0};
-  std::array<uint8_t, 64000> shown_frame_{};
-  std::array<uint8_t, 768> shown_dac_{};
+  screen::Snapshot shown_;
 };
 
 }  // namespace desktop

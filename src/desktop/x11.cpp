@@ -9,9 +9,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <atomic>
 #include <cstdio>
@@ -155,25 +152,6 @@ Scaler::~Scaler() { Stop(); }
 
 namespace {
 
-// One row of the frame through the palette into the image. The server has
-// read the image since it was last written: streaming stores pass by the
-// cache lines it holds rather than fetching them back first.
-void StoreRow(const uint8_t* src, const uint32_t* pixels, uint32_t* row) {
-#if defined(__SSE2__)
-  if (reinterpret_cast<uintptr_t>(row) % 16 == 0) {
-    for (int x = 0; x < kFrameWidth; x += 4) {
-      const __m128i four = _mm_set_epi32(static_cast<int>(pixels[src[x + 3]]),
-                                         static_cast<int>(pixels[src[x + 2]]),
-                                         static_cast<int>(pixels[src[x + 1]]),
-                                         static_cast<int>(pixels[src[x]]));
-      _mm_stream_si128(reinterpret_cast<__m128i*>(row + x), four);
-    }
-    return;
-  }
-#endif
-  for (int x = 0; x < kFrameWidth; ++x) row[x] = pixels[src[x]];
-}
-
 // Whether the server runs on this machine: only then can it attach shared
 // memory. A forwarded display (ssh) has the extension and refuses.
 bool LocalServer(Display* display) {
@@ -312,18 +290,15 @@ void Scaler::Stop() {
   state_.reset();
 }
 
-void Scaler::Upload(const uint8_t* frame, const uint32_t* colours) {
+void Scaler::Upload(const screen::Frame& frame, const uint32_t* colours) {
   if (!state_) return;
   State& s = *state_;
-  uint32_t pixels[256];
-  for (int i = 0; i < 256; ++i) pixels[i] = colours[i] & 0xFFFFFF;
-  for (int y = 0; y < kFrameHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(s.image->data + y * s.image->bytes_per_line);
-    StoreRow(frame + y * kFrameWidth, pixels, row);
-  }
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
+  uint32_t pixels[screen::kDacEntries];
+  for (int i = 0; i < screen::kDacEntries; ++i) pixels[i] = colours[i] & 0xFFFFFF;
+  // The server has read the image since it was last written.
+  screen::Colourise(frame.data(), kFrameWidth, kFrameHeight, pixels,
+                    reinterpret_cast<uint32_t*>(s.image->data),
+                    static_cast<size_t>(s.image->bytes_per_line), screen::Stores::kStreaming);
   if (s.shared_pixmap) {
     // The pixmap is the image.
   } else if (s.shared) {

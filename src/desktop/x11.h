@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "desktop/view.h"
+#include "screen/screen.h"
 
 namespace desktop::x11 {
 
@@ -48,7 +49,7 @@ class Scaler {
 
   // Sends the frame through colours (0xAARRGGBB, see screen::DacColours)
   // to the server, which keeps it for Draw.
-  void Upload(const uint8_t* frame, const uint32_t* colours);
+  void Upload(const screen::Frame& frame, const uint32_t* colours);
   // Draws what was last uploaded into picture within a window of size
   // output, the rest black, and waits until the server has done it.
   void Draw(Size output, Rect picture);

@@ -1,5 +1,7 @@
 #include "record/run.h"
 
+#include <memory>
+
 #include "show/show.h"
 
 namespace record {
@@ -13,9 +15,12 @@ int RunRecorded(sim::Machine& m, const Options& options, const RetraceSeen& on_r
     }
   };
   if (options.key_at == 0) type_key();
+  // On the heap: a browser's stack is small.
+  const auto shown = std::make_unique<screen::Snapshot>();
   m.vga().OnRetrace([&](int64_t n) {
     if (!m.bios().InMode13h()) return;
-    on_retrace(m.vga().frame(), m.vga().DacLevels());
+    shown->Take(m.vga().frame(), m.vga().dac());
+    on_retrace(*shown);
     if (n == options.key_at) type_key();
   });
   return m.Run(RunProgram);

@@ -3,18 +3,16 @@
 // alike.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <functional>
 
 #include "record/options.h"
+#include "screen/screen.h"
 #include "sim/machine.h"
 
 namespace record {
 
-// Video memory and the DAC's 768 6-bit levels as they stood when a retrace
-// in mode 13h began.
-using RetraceSeen = std::function<void(const uint8_t* frame, const std::array<uint8_t, 768>& dac)>;
+// What the monitor showed when a retrace in mode 13h began.
+using RetraceSeen = std::function<void(const screen::Snapshot& shown)>;
 
 // Runs the program on m, hands every retrace begun in mode 13h to
 // on_retrace, and types the key (or, with ctrl_c, the break) when retrace

@@ -177,12 +177,12 @@ int RunSession(const Options& options) {
     }
   });
   bool frame_written = false;
-  const auto on_retrace = [&](const uint8_t* frame, const std::array<uint8_t, 768>& levels) {
-    dumps.dac.Append(levels.data(), levels.size());
+  const auto on_retrace = [&](const screen::Snapshot& shown) {
+    dumps.dac.Append(shown.dac.data(), shown.dac.size());
     // A failed export says why at the end; the show runs on.
-    if (video) video->Add(frame, levels.data());
+    if (video) video->Add(shown);
     if (!frame_written) {
-      dumps.frame.Append(frame, 64000);
+      dumps.frame.Append(shown.frame.data(), shown.frame.size());
       frame_written = true;
     }
   };

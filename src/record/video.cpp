@@ -73,16 +73,14 @@ bool VideoExport::Put(const Retrace& retrace, int64_t start_ms) {
   return writer_->Put({retrace, start_ms});
 }
 
-bool VideoExport::Add(const uint8_t* frame, const uint8_t* dac) {
+bool VideoExport::Add(const screen::Snapshot& shown) {
   if (!writer_->error().empty()) return false;
   Retrace r;
-  if (last_frame_ && std::equal(last_frame_->begin(), last_frame_->end(), frame)) {
-    r.frame = last_frame_;
-  } else {
-    r.frame = last_frame_ =
-        std::make_shared<const std::vector<uint8_t>>(frame, frame + screen::kFrameBytes);
+  if (!last_frame_ || *last_frame_ != shown.frame) {
+    last_frame_ = std::make_shared<const screen::Frame>(shown.frame);
   }
-  std::copy(dac, dac + r.dac.size(), r.dac.begin());
+  r.frame = last_frame_;
+  r.dac = shown.dac;
   const int64_t k = records_++;
   if (settings_.loop) {
     if (loop_found_) return true;

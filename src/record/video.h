@@ -2,7 +2,6 @@
 // 13h, as lossless animated WebP or as GIF, at the VGA's own pace.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -11,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "screen/screen.h"
 
 namespace record {
 
@@ -64,10 +65,10 @@ class ByteSink {
 };
 
 // What the monitor showed at one retrace: video memory, shared with the
-// retraces before while it stays the same, and the DAC's 6-bit levels.
+// retraces before while it stays the same, and the DAC.
 struct Retrace {
-  std::shared_ptr<const std::vector<uint8_t>> frame;
-  std::array<uint8_t, 768> dac;
+  std::shared_ptr<const screen::Frame> frame;
+  screen::Dac dac;
 };
 
 class ShotWriter;
@@ -91,10 +92,9 @@ class VideoExport {
   // not yet known), from within Add and Finish.
   void OnProgress(std::function<void(size_t done, size_t total)> progress);
 
-  // One retrace in mode 13h: the 64000 bytes of video memory and the 768
-  // 6-bit DAC levels as they stood when it began. False once the encoder
-  // or the sink has failed; Finish then tells why.
-  bool Add(const uint8_t* frame, const uint8_t* dac);
+  // One retrace in mode 13h: what the monitor showed as it began. False
+  // once the encoder or the sink has failed; Finish then tells why.
+  bool Add(const screen::Snapshot& shown);
 
   // After the last retrace: the rest of the animation. kNothingToShow when
   // there was no retrace in mode 13h, or the colours of a loop never came
@@ -107,7 +107,7 @@ class VideoExport {
 
   VideoSettings settings_;
   std::unique_ptr<ShotWriter> writer_;
-  std::shared_ptr<const std::vector<uint8_t>> last_frame_;
+  std::shared_ptr<const screen::Frame> last_frame_;
   std::deque<Retrace> window_;  // a loop's candidates
   bool loop_found_ = false;
   int64_t records_ = 0;

@@ -60,12 +60,12 @@ std::string FailureOf(GifFileType* gif, const Sink& sink) {
 }
 
 // 256 colours of the DAC; entries of a fresh map are zero.
-ColourMap Colours(const uint8_t* dac) {
-  uint32_t argb[256];
-  screen::DacColours(dac, argb);
-  ColourMap map(GifMakeMapObject(256, nullptr));
+ColourMap Colours(const screen::Dac& dac) {
+  uint32_t argb[screen::kDacEntries];
+  screen::DacColours(dac.data(), argb);
+  ColourMap map(GifMakeMapObject(screen::kDacEntries, nullptr));
   if (!map) return map;
-  for (int i = 0; i < 256; ++i) {
+  for (int i = 0; i < screen::kDacEntries; ++i) {
     map->Colors[i] = {static_cast<GifByteType>(argb[i] >> 16),
                       static_cast<GifByteType>(argb[i] >> 8), static_cast<GifByteType>(argb[i])};
   }
@@ -81,8 +81,7 @@ bool Compress(const std::vector<uint8_t>& indices, const Canvas& canvas,
   sink.bytes = &bytes;
   const Gif gif = Open(sink, error);
   if (!gif) return false;
-  const uint8_t black[768] = {};
-  const ColourMap map = Colours(black);
+  const ColourMap map = Colours(screen::Dac{});
   if (!map ||
       EGifPutScreenDesc(gif.get(), canvas.width(), canvas.height(), kColourBits, 0, nullptr) ==
           GIF_ERROR ||
@@ -129,7 +128,7 @@ bool PutDelay(GifFileType* gif) {
 }
 
 // One frame: its delay, its colour table, then the compressed blocks.
-bool PutFrame(GifFileType* gif, const Canvas& canvas, const uint8_t* dac,
+bool PutFrame(GifFileType* gif, const Canvas& canvas, const screen::Dac& dac,
               const std::vector<uint8_t>& blocks) {
   const ColourMap map = Colours(dac);
   if (!map || !PutDelay(gif) ||
@@ -171,7 +170,7 @@ class GifWriter : public ShotWriter {
       if (!Compress(indices_, canvas_, blocks_, error)) return Fail(error);
       compressed_frame_ = shot.retrace.frame;
     }
-    if (!PutFrame(gif_.get(), canvas_, shot.retrace.dac.data(), blocks_)) {
+    if (!PutFrame(gif_.get(), canvas_, shot.retrace.dac, blocks_)) {
       return Fail(FailureOf(gif_.get(), sink_));
     }
     Done(++frames_);
@@ -193,7 +192,7 @@ class GifWriter : public ShotWriter {
   Canvas canvas_;
   Sink sink_;
   Gif gif_;
-  std::shared_ptr<const std::vector<uint8_t>> compressed_frame_;
+  std::shared_ptr<const screen::Frame> compressed_frame_;
   std::vector<uint8_t> indices_;
   std::vector<uint8_t> blocks_;
   size_t frames_ = 0;

@@ -81,15 +81,11 @@ class Picture {
 };
 
 // Fills picture with the indices under the DAC.
-void Paint(const std::vector<uint8_t>& indices, const uint8_t* dac, WebPPicture* picture) {
-  uint32_t colours[256];
-  screen::DacColours(dac, colours);
-  const int width = picture->width;
-  for (int y = 0; y < picture->height; ++y) {
-    const uint8_t* from = &indices[static_cast<size_t>(y) * width];
-    uint32_t* to = picture->argb + static_cast<size_t>(y) * picture->argb_stride;
-    for (int x = 0; x < width; ++x) to[x] = colours[from[x]];
-  }
+void Paint(const std::vector<uint8_t>& indices, const screen::Dac& dac, WebPPicture* picture) {
+  uint32_t colours[screen::kDacEntries];
+  screen::DacColours(dac.data(), colours);
+  screen::Colourise(indices.data(), picture->width, picture->height, colours, picture->argb,
+                    static_cast<size_t>(picture->argb_stride) * sizeof(uint32_t));
 }
 
 // A run of shots, the last lasting until end_ms, and what becomes of it.
@@ -126,13 +122,13 @@ void EncodeRun(const Canvas& canvas, Run& run, std::atomic<size_t>& done) {
   }
   const int64_t start_ms = run.shots.front().start_ms;
   std::vector<uint8_t> indices;
-  const std::vector<uint8_t>* indexed_frame = nullptr;
+  const screen::Frame* indexed_frame = nullptr;
   for (const Shot& shot : run.shots) {
     if (shot.retrace.frame.get() != indexed_frame) {
       indexed_frame = shot.retrace.frame.get();
       canvas.Indices(indexed_frame->data(), indices);
     }
-    Paint(indices, shot.retrace.dac.data(), picture.get());
+    Paint(indices, shot.retrace.dac, picture.get());
     if (!WebPAnimEncoderAdd(encoder.get(), picture.get(),
                             static_cast<int>(shot.start_ms - start_ms), &config)) {
       run.error = std::string("WebP encoder: ") + WebPAnimEncoderGetError(encoder.get());

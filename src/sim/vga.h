@@ -57,6 +57,7 @@ class Vga {
 
   // The DAC as 768 bytes of 6-bit levels, entry 0 red first.
   std::array<uint8_t, 768> DacLevels() const { return dac_; }
+  const uint8_t* dac() const { return dac_.data(); }
   void SetDacLevels(const std::array<uint8_t, 768>& levels);
 
   // Called for every retrace that begins, with the number of retraces begun

@@ -68,10 +68,8 @@ class Export {
       Finish();
       std::exit(0);
     });
-    record::RunRecorded(m, options_, [this](const uint8_t* frame,
-                                           const std::array<uint8_t, 768>& dac) {
-      video_->Add(frame, dac.data());
-    });
+    record::RunRecorded(m, options_,
+                        [this](const screen::Snapshot& shown) { video_->Add(shown); });
     Finish();
   }
 

@@ -56,15 +56,14 @@ class Show {
   void OnModeSet();
   void OnRetrace();
   void Blank();
-  bool Rotated(const std::array<uint8_t, screen::kDacBytes>& before) const;
+  bool Rotated(const screen::Dac& before) const;
 
   sim::Machine machine_;
   bool showing_ = false;  // mode 13h is on the monitor
   bool cycled_ = false;   // the colours have moved on by one place
   // The frame and the DAC at the latest retrace in mode 13h.
-  std::array<uint8_t, screen::kFrameBytes> frame_{};
-  std::array<uint8_t, screen::kDacBytes> dac_{};
-  uint64_t newest_ = 0;  // counts the screens taken
+  screen::Snapshot snapshot_;
+  uint64_t newest_ = 0;  // counts the snapshots taken
   uint64_t shown_ = 0;
   // RGBA, as the canvas's ImageData holds it.
   std::array<uint32_t, screen::kFrameBytes> pixels_{};
@@ -96,10 +95,8 @@ void Show::OnModeSet() {
 
 void Show::OnRetrace() {
   if (!showing_) return;
-  const uint8_t* frame = machine_.vga().frame();
-  std::copy(frame, frame + frame_.size(), frame_.begin());
-  const std::array<uint8_t, screen::kDacBytes> before = dac_;
-  dac_ = machine_.vga().DacLevels();
+  const screen::Dac before = snapshot_.dac;
+  snapshot_.Take(machine_.vga().frame(), machine_.vga().dac());
   ++newest_;
   web_screen();
   if (!cycled_ && Rotated(before)) {
@@ -110,22 +107,23 @@ void Show::OnRetrace() {
 
 // The DAC is the one before moved along by one place, entries 1 to 255 as
 // the cycling moves them, and not all one colour, which any rotation keeps.
-bool Show::Rotated(const std::array<uint8_t, screen::kDacBytes>& before) const {
+bool Show::Rotated(const screen::Dac& before) const {
   constexpr int kChannels = 3;
+  const screen::Dac& dac = snapshot_.dac;
   bool uniform = true;
   for (int k = 1; k < 256; ++k) {
     const int from = k % 255 + 1;
     for (int c = 0; c < kChannels; ++c) {
-      if (dac_[k * kChannels + c] != before[from * kChannels + c]) return false;
-      if (dac_[k * kChannels + c] != dac_[kChannels + c]) uniform = false;
+      if (dac[k * kChannels + c] != before[from * kChannels + c]) return false;
+      if (dac[k * kChannels + c] != dac[kChannels + c]) uniform = false;
     }
   }
   return !uniform;
 }
 
 void Show::Blank() {
-  frame_.fill(0);
-  dac_.fill(0);
+  snapshot_.frame.fill(0);
+  snapshot_.dac.fill(0);
   ++newest_;
   web_screen();
 }
@@ -141,15 +139,12 @@ bool Show::Key(const char* key, const char* code, int mods) {
 bool Show::Present() {
   if (newest_ == shown_) return false;
   shown_ = newest_;
-  uint32_t colours[256];
-  screen::DacColours(dac_.data(), colours);
   // ImageData's byte order, R G B A, as one word a pixel, WebAssembly
   // being little-endian: one store a pixel instead of four.
-  for (uint32_t& c : colours) {
-    c = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
-  }
-  uint32_t* out = pixels_.data();
-  for (const uint8_t index : frame_) *out++ = colours[index];
+  uint32_t colours[screen::kDacEntries];
+  screen::DacColours(snapshot_.dac.data(), colours, screen::PixelOrder::kAbgr);
+  screen::Colourise(snapshot_.frame.data(), screen::kFrameWidth, screen::kFrameHeight, colours,
+                    pixels_.data(), screen::kFrameWidth * sizeof(uint32_t));
   return true;
 }
 

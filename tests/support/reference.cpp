@@ -13,6 +13,10 @@ uint8_t FadeByte(uint8_t from, uint8_t target, int level) {
   return static_cast<uint8_t>(((sum % 256) + 256) % 256);
 }
 
+uint8_t Channel8(uint8_t level6) {
+  return static_cast<uint8_t>(std::lround(static_cast<double>(level6) * 255.0 / 63.0));
+}
+
 Levels GradientBytes() {
   Levels g{};
   for (int i = 0; i < 256; ++i) {

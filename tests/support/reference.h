@@ -17,6 +17,10 @@ using Levels = std::array<uint8_t, 768>;
 // the fraction dropped toward zero, plus target, modulo 256.
 uint8_t FadeByte(uint8_t from, uint8_t target, int level);
 
+// What the monitor makes of a 6-bit DAC level on an 8-bit channel: the
+// level's share of 63, of 255, to the nearest whole number.
+uint8_t Channel8(uint8_t level6);
+
 // The show's gradient as bytes (entry i: i, i/2, i/4, not limited to 63).
 Levels GradientBytes();
 // What the DAC keeps of bytes: the low 6 bits.
