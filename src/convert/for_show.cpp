@@ -118,10 +118,24 @@ std::string FormatsHelp() {
          std::to_string(decode::kMaxSide) + " pixels a side. A file cut short is refused.\n";
 }
 
-std::optional<Map> MapNamed(const std::string& value) {
-  if (value == "brightness") return Map::kBrightness;
-  if (value == "index") return Map::kIndex;
-  return std::nullopt;
+std::vector<host::Option> WithChoiceOptions(std::vector<host::Option> own) {
+  own.push_back({"--fill", host::Takes::kNothing});
+  own.push_back({"--map", host::Takes::kValue});
+  return own;
+}
+
+std::optional<Choice> ChoiceOf(const host::Args& args, host::Misuse& misuse) {
+  Choice choice;
+  if (args.Has("--fill")) choice.fit = Fit::kFill;
+  if (const std::string* map = args.Value("--map")) {
+    if (*map == "index") {
+      choice.map = Map::kIndex;
+    } else if (*map != "brightness") {
+      misuse = {"--map", "takes brightness or index, not '" + *map + "'"};
+      return std::nullopt;
+    }
+  }
+  return choice;
 }
 
 decode::Decoded DecodeUpright(const decode::Input& input, const std::string& path,

@@ -6,9 +6,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/convert.h"
 #include "decode/decode.h"
+#include "host/args.h"
 #include "sim/runtime.h"
 
 namespace convert {
@@ -20,8 +22,12 @@ struct Choice {
   Map map = Map::kBrightness;
 };
 
-// The value of --map: "brightness" or "index"; null for anything else.
-std::optional<Map> MapNamed(const std::string& value);
+// The program's own options with --fill and --map, its table of options.
+std::vector<host::Option> WithChoiceOptions(std::vector<host::Option> own);
+
+// The choice that --fill and --map make; null, with misuse set, for a
+// value of --map other than "brightness" or "index".
+std::optional<Choice> ChoiceOf(const host::Args& args, host::Misuse& misuse);
 
 // The lines of --help for --fill and --map.
 extern const char* const kChoiceHelp;

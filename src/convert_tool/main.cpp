@@ -9,6 +9,7 @@
 #include "convert/for_show.h"
 #include "convert_tool/options.h"
 #include "decode/decode.h"
+#include "host/args.h"
 #include "host/exits.h"
 #include "host/file_error.h"
 #include "host/info.h"
@@ -44,21 +45,18 @@ int Report(const std::string& file, const std::string& reason, int code) {
 
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kOsFileExit;
-  const int info = host::AnswerInfoRequest(argc, argv, "picshow-convert", convert::Help().c_str());
+  const host::Args args = convert::ReadArgs(argc, argv);
+  const int info = host::AnswerInfoRequest(args, "picshow-convert", convert::Help().c_str());
   if (info >= 0) return info;
-  std::string error;
-  const std::optional<convert::Options> options = convert::ParseOptions(argc, argv, error);
-  if (!options) {
-    std::fprintf(stderr, "picshow-convert: %s (picshow-convert --help tells more)\n",
-                 error.c_str());
-    return host::kUsageExit;
-  }
+  host::Misuse misuse;
+  const std::optional<convert::Options> options = convert::ParseOptions(args, misuse);
+  if (!options) return host::ReportMisuse("picshow-convert", misuse);
   try {
     const decode::Input input = decode::ReadInput(options->input);
     CheckOutput(input, options->output);
     const convert::Converted converted =
         convert::ConvertPicture(convert::DecodeUpright(input, options->input),
-                                {options->fit, options->map}, options->input);
+                                options->choice, options->input);
     WriteOutput(options->output, converted.pcx);
     if (!converted.note.empty()) Report(options->output, converted.note, 0);
     return 0;

@@ -1,9 +1,5 @@
 #include "convert_tool/options.h"
 
-#include <vector>
-
-#include "convert/for_show.h"
-
 namespace convert {
 
 std::string Help() {
@@ -26,43 +22,22 @@ std::string Help() {
          "cannot be created, or is INPUT; 70 a fault of this program.\n";
 }
 
-std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string& error) {
-  Options o;
-  std::vector<std::string> files;
-  bool only_files = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
-      files.push_back(arg);
-    } else if (arg == "--") {
-      only_files = true;
-    } else if (arg == "--fill") {
-      o.fit = Fit::kFill;
-    } else if (arg == "--map") {
-      const std::string value = i + 1 < argc ? argv[++i] : "";
-      const std::optional<Map> map = MapNamed(value);
-      if (!map) {
-        error = "--map: takes brightness or index, not '" + value + "'";
-        return std::nullopt;
-      }
-      o.map = *map;
-    } else {
-      error = arg + ": unknown option";
-      return std::nullopt;
-    }
-  }
-  if (files.empty() || files.size() > 2) {
-    error = files.empty() ? "no INPUT given" : files[2] + ": one INPUT and one OUTPUT at most";
+host::Args ReadArgs(int argc, const char* const* argv) {
+  return host::Args(argc, argv, WithChoiceOptions({}),
+                    {1, 2, "no INPUT given", "one INPUT and one OUTPUT at most"});
+}
+
+std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse) {
+  if (args.misuse()) {
+    misuse = *args.misuse();
     return std::nullopt;
   }
-  for (const std::string& f : files) {
-    if (f.empty()) {
-      error = "an empty file name";
-      return std::nullopt;
-    }
-  }
-  o.input = files[0];
-  if (files.size() == 2) o.output = files[1];
+  const std::optional<Choice> choice = ChoiceOf(args, misuse);
+  if (!choice) return std::nullopt;
+  Options o;
+  o.choice = *choice;
+  o.input = args.files()[0];
+  if (args.files().size() == 2) o.output = args.files()[1];
   return o;
 }
 

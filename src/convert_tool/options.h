@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "convert/convert.h"
+#include "convert/for_show.h"
+#include "host/args.h"
 #include "show/show.h"
 
 namespace convert {
@@ -14,14 +15,17 @@ namespace convert {
 std::string Help();
 
 struct Options {
-  Fit fit = Fit::kInside;
-  Map map = Map::kBrightness;
+  Choice choice;
   std::string input;
   std::string output = PictureFileName;
 };
 
-// Null, with error set to one line naming the argument and the reason, for
-// an unknown option, a missing or bad value, or a wrong number of files.
-std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string& error);
+// The command line read by the rules of every host program, with
+// picshow-convert's options and files.
+host::Args ReadArgs(int argc, const char* const* argv);
+
+// Null, with misuse set, for a bad command line: an unknown option, a
+// missing or bad value, no INPUT or more than two files.
+std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse);
 
 }  // namespace convert

@@ -1,10 +1,10 @@
 // picshow: the show in a window on the desktop.
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "convert/for_show.h"
 #include "desktop/desktop.h"
+#include "host/args.h"
 #include "host/exits.h"
 #include "host/info.h"
 #include "host/std_files.h"
@@ -42,53 +42,25 @@ std::string Help() {
 
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kOsFileExit;
-  const int info = host::AnswerInfoRequest(argc, argv, "picshow", Help().c_str());
+  const host::Args args(argc, argv,
+                        convert::WithChoiceOptions({{"--fullscreen", host::Takes::kNothing},
+                                                    {"--sample", host::Takes::kNothing}}),
+                        {0, 1, nullptr, "one picture at most"});
+  const int info = host::AnswerInfoRequest(args, "picshow", Help().c_str());
   if (info >= 0) return info;
+  if (args.misuse()) return host::ReportMisuse("picshow", *args.misuse());
+  host::Misuse misuse;
+  const std::optional<convert::Choice> choice = convert::ChoiceOf(args, misuse);
+  if (!choice) return host::ReportMisuse("picshow", misuse);
   desktop::DesktopOptions options;
-  std::string& picture_file = options.picture_file;
-  convert::Choice& choice = options.choice;
-  bool only_files = false;
-  int files = 0;
-  bool sample = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!only_files && arg == "--") {
-      only_files = true;
-    } else if (!only_files && arg == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (!only_files && arg == "--sample") {
-      sample = true;
-    } else if (!only_files && arg == "--fill") {
-      choice.fit = convert::Fit::kFill;
-    } else if (!only_files && arg == "--map") {
-      const std::string value = i + 1 < argc ? argv[++i] : "";
-      const std::optional<convert::Map> map = convert::MapNamed(value);
-      if (!map) {
-        std::fprintf(stderr,
-                     "picshow: --map: takes brightness or index, not '%s' (picshow --help tells "
-                     "more)\n",
-                     value.c_str());
-        return host::kUsageExit;
-      }
-      choice.map = *map;
-    } else if (!only_files && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "picshow: %s: unknown option (picshow --help tells more)\n",
-                   arg.c_str());
-      return host::kUsageExit;
-    } else if (arg.empty() || ++files > 1) {
-      std::fprintf(stderr, "picshow: '%s': %s (picshow --help tells more)\n", arg.c_str(),
-                   arg.empty() ? "an empty file name" : "one picture at most");
-      return host::kUsageExit;
-    } else {
-      picture_file = arg;
+  options.choice = *choice;
+  options.fullscreen = args.Has("--fullscreen");
+  if (!args.files().empty()) options.picture_file = args.files()[0];
+  if (args.Has("--sample")) {
+    if (!args.files().empty()) {
+      return host::ReportMisuse("picshow", {"", "--sample or a FILE, not both"});
     }
-  }
-  if (sample) {
-    if (files > 0) {
-      std::fprintf(stderr, "picshow: --sample or a FILE, not both (picshow --help tells more)\n");
-      return host::kUsageExit;
-    }
-    picture_file = host::SamplePicture();
+    options.picture_file = host::SamplePicture();
   }
   return desktop::RunDesktop(options);
 }

@@ -1,6 +1,8 @@
 // What every host program answers to --help and --version.
 #pragma once
 
+#include "host/args.h"
+
 namespace host {
 
 // The version of the picshow programs, set once for the whole build.
@@ -10,11 +12,11 @@ const char* Version();
 // path fixed when the build was configured, under its install prefix.
 const char* SamplePicture();
 
-// When the command line holds --help or --version (before any "--"),
-// writes help, or "name version" and a line end, to standard output and
-// returns the exit code the program must end with at once: 0, or
-// kIoErrorExit when standard output cannot take it. Returns -1
-// when there is no such request. --help wins over --version.
-int AnswerInfoRequest(int argc, const char* const* argv, const char* name, const char* help);
+// When the command line holds --help or --version, writes help, or "name
+// version" and a line end, to standard output and returns the exit code the
+// program must end with at once: 0, or kIoErrorExit when standard output
+// cannot take it. Returns -1 when there is no such request. --help wins
+// over --version, and both over a misuse of the command line.
+int AnswerInfoRequest(const Args& args, const char* name, const char* help);
 
 }  // namespace host

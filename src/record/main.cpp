@@ -1,10 +1,9 @@
 // picshow-record: the program on the simulated PC in virtual time, with
 // scripted keys and dumps of what the display showed.
-#include <cstdio>
 #include <optional>
 #include <string>
 
-#include "host/exits.h"
+#include "host/args.h"
 #include "host/info.h"
 #include "host/std_files.h"
 #include "record/dump_paths.h"
@@ -14,22 +13,18 @@
 
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kOsFileExit;
-  const std::string help = record::Help();
-  const int info = host::AnswerInfoRequest(argc, argv, "picshow-record", help.c_str());
+  const host::Args args = record::ReadArgs(argc, argv);
+  const int info = host::AnswerInfoRequest(args, "picshow-record", record::Help().c_str());
   if (info >= 0) return info;
-  std::string error;
-  const std::optional<record::Options> options = record::ParseOptions(argc, argv, error);
-  if (!options) {
-    std::fprintf(stderr, "picshow-record: %s\n%s", error.c_str(), record::Usage().c_str());
-    return host::kUsageExit;
-  }
+  host::Misuse misuse;
+  const std::optional<record::Options> options = record::ParseOptions(args, misuse);
+  if (!options) return host::ReportMisuse("picshow-record", misuse);
   // Refused before any dump is opened, so that nothing is truncated. The
   // picture is the file named on the command line, or pics.d here.
   const std::string picture =
       options->picture_file.empty() ? PictureFileName : options->picture_file;
   if (const auto conflict = record::DumpConflict(*options, picture)) {
-    std::fprintf(stderr, "picshow-record: %s\n%s", conflict->c_str(), record::Usage().c_str());
-    return host::kUsageExit;
+    return host::ReportMisuse("picshow-record", {"", *conflict});
   }
   return record::RunSession(*options);
 }

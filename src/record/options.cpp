@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
 
 #include "record/video.h"
 
@@ -21,8 +21,7 @@ bool ParseNumber(const char* text, uint64_t max, uint64_t& value) {
   return true;
 }
 
-}  // namespace
-
+// The usage with a line for each option.
 std::string Usage() {
   return std::string(
              "usage: picshow-record [--key-at N | --break-at N] [--dac FILE] [--frame FILE]\n"
@@ -48,6 +47,8 @@ std::string Usage() {
          "  --version     the version\n";
 }
 
+}  // namespace
+
 std::string Help() {
   return Usage() +
          "\n"
@@ -65,105 +66,84 @@ std::string Help() {
          "written.\n";
 }
 
-std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string& error) {
+host::Args ReadArgs(int argc, const char* const* argv) {
+  using host::Takes;
+  return host::Args(argc, argv,
+                    convert::WithChoiceOptions({{"--key-at", Takes::kValue},
+                                                {"--break-at", Takes::kValue},
+                                                {"--dac", Takes::kFile},
+                                                {"--frame", Takes::kFile},
+                                                {"--rows", Takes::kValue},
+                                                {"--heap", Takes::kValue},
+                                                {"--trace", Takes::kFile},
+                                                {"--video", Takes::kFile},
+                                                {"--scale", Takes::kValue},
+                                                {"--loop", Takes::kNothing}}),
+                    {0, 1, nullptr, "one picture at most"});
+}
+
+std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse) {
+  auto refuse = [&misuse](std::string what, std::string reason) {
+    misuse = {std::move(what), std::move(reason)};
+    return std::nullopt;
+  };
+  if (args.misuse()) {
+    misuse = *args.misuse();
+    return std::nullopt;
+  }
   Options o;
-  bool have_key = false;
-  bool have_break = false;
-  bool only_files = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (!only_files && name == "--") {
-      only_files = true;
-      continue;
-    }
-    if (only_files || name.empty() || name[0] != '-') {
-      if (name.empty() || !o.picture_file.empty()) {
-        error = name.empty() ? "an empty picture name" : "one picture at most, not '" + name + "'";
-        return std::nullopt;
-      }
-      o.picture_file = name;
-      continue;
-    }
-    if (name == "--loop") {
-      o.loop = true;
-      continue;
-    }
-    if (name == "--fill") {
-      o.choice.fit = convert::Fit::kFill;
-      continue;
-    }
-    if (name != "--key-at" && name != "--break-at" && name != "--dac" && name != "--frame" &&
-        name != "--rows" && name != "--heap" && name != "--trace" && name != "--video" &&
-        name != "--scale" && name != "--map") {
-      error = "unknown option '" + name + "'";
-      return std::nullopt;
-    }
-    if (value == nullptr || *value == '\0') {
-      error = "option " + name + " needs a value";
-      return std::nullopt;
-    }
-    ++i;
+  const std::optional<convert::Choice> choice = convert::ChoiceOf(args, misuse);
+  if (!choice) return std::nullopt;
+  o.choice = *choice;
+  if (!args.files().empty()) o.picture_file = args.files()[0];
+  o.loop = args.Has("--loop");
+  // A number from 0 to max, into value; false for anything else.
+  auto number = [&args](const char* name, uint64_t max, uint64_t& value) {
+    const std::string* text = args.Value(name);
+    return text == nullptr || ParseNumber(text->c_str(), max, value);
+  };
+  auto quoted = [&args](const char* name) { return "'" + *args.Value(name) + "'"; };
+  if (args.Has("--key-at") && args.Has("--break-at")) {
+    return refuse("", "--key-at and --break-at exclude each other");
+  }
+  for (const char* name : {"--key-at", "--break-at"}) {
     uint64_t n = 0;
-    if (name == "--key-at" || name == "--break-at") {
-      if (!ParseNumber(value, INT64_MAX, n)) {
-        error = name + " takes a retrace count, not '" + value + "'";
-        return std::nullopt;
-      }
-      (name == "--key-at" ? have_key : have_break) = true;
+    if (!number(name, INT64_MAX, n)) return refuse(name, "takes a retrace count, not " + quoted(name));
+    if (args.Has(name)) {
       o.key_at = static_cast<int64_t>(n);
-      o.ctrl_c = name == "--break-at";
-    } else if (name == "--rows") {
-      if (!ParseNumber(value, 99, n) || (n != 25 && n != 43 && n != 50)) {
-        error = std::string("--rows takes 25, 43 or 50, not '") + value + "'";
-        return std::nullopt;
-      }
-      o.rows = static_cast<int>(n);
-    } else if (name == "--heap") {
-      if (!ParseNumber(value, 0xFFFFFFFFull, n)) {
-        error = std::string("--heap takes a byte count, not '") + value + "'";
-        return std::nullopt;
-      }
-      o.heap_bytes = static_cast<uint32_t>(n);
-    } else if (name == "--scale") {
-      if (!ParseNumber(value, kMaxScale, n) || n == 0) {
-        error = std::string("--scale takes 1 to 6, not '") + value + "'";
-        return std::nullopt;
-      }
-      o.scale = static_cast<int>(n);
-    } else if (name == "--video") {
-      if (!VideoFormatOf(value)) {
-        error = std::string("--video makes .webp or .gif files, not '") + value + "'";
-        return std::nullopt;
-      }
-      o.video_file = value;
-    } else if (name == "--map") {
-      const std::optional<convert::Map> map = convert::MapNamed(value);
-      if (!map) {
-        error = std::string("--map takes brightness or index, not '") + value + "'";
-        return std::nullopt;
-      }
-      o.choice.map = *map;
-    } else if (name == "--dac") {
-      o.dac_file = value;
-    } else if (name == "--frame") {
-      o.frame_file = value;
-    } else {
-      o.trace_file = value;
+      o.ctrl_c = std::string(name) == "--break-at";
     }
   }
-  if (have_key && have_break) {
-    error = "--key-at and --break-at exclude each other";
-    return std::nullopt;
+  uint64_t rows = static_cast<uint64_t>(o.rows);
+  if (!number("--rows", 99, rows) || (rows != 25 && rows != 43 && rows != 50)) {
+    return refuse("--rows", "takes 25, 43 or 50, not " + quoted("--rows"));
+  }
+  o.rows = static_cast<int>(rows);
+  uint64_t heap = o.heap_bytes;
+  if (!number("--heap", 0xFFFFFFFFull, heap)) {
+    return refuse("--heap", "takes a byte count, not " + quoted("--heap"));
+  }
+  o.heap_bytes = static_cast<uint32_t>(heap);
+  uint64_t scale = static_cast<uint64_t>(o.scale);
+  if (!number("--scale", kMaxScale, scale) || (args.Has("--scale") && scale == 0)) {
+    return refuse("--scale", "takes 1 to 6, not " + quoted("--scale"));
+  }
+  o.scale = static_cast<int>(scale);
+  for (auto [name, file] : {std::pair{"--dac", &o.dac_file}, std::pair{"--frame", &o.frame_file},
+                            std::pair{"--trace", &o.trace_file},
+                            std::pair{"--video", &o.video_file}}) {
+    if (const std::string* value = args.Value(name)) *file = *value;
+  }
+  if (!o.video_file.empty() && !VideoFormatOf(o.video_file)) {
+    return refuse("--video", "makes .webp or .gif files, not " + quoted("--video"));
   }
   if (o.video_file.empty() && (o.scale != 0 || o.loop)) {
-    error = "--scale and --loop go with --video";
-    return std::nullopt;
+    return refuse("", "--scale and --loop go with --video");
   }
   if (o.loop && o.key_at < kLoopKeyAtLeast) {
-    error = "--loop needs the colours to turn once after the fade-in: the key or break at "
-            "retrace " + std::to_string(kLoopKeyAtLeast) + " or later";
-    return std::nullopt;
+    return refuse("--loop",
+                  "needs the colours to turn once after the fade-in: the key or break at "
+                  "retrace " + std::to_string(kLoopKeyAtLeast) + " or later");
   }
   return o;
 }

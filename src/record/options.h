@@ -6,12 +6,10 @@
 #include <string>
 
 #include "convert/for_show.h"
+#include "host/args.h"
 #include "sim/machine.h"
 
 namespace record {
-
-// The usage with a line for each option, for --help and after a bad option.
-std::string Usage();
 
 // With --loop the colours must make one whole turn after the fade-in and come
 // round once more: the black first retrace, 64 fade steps, 255 rotations to
@@ -39,11 +37,14 @@ struct Options {
   convert::Choice choice;
 };
 
-// Null, with error set, for an unknown option, a missing or malformed value,
-// a value out of range, --video with an extension other than .webp or .gif,
-// --scale or --loop without --video, --loop with a key or break too early
-// for a whole turn, or more than one picture. An argument that does not
-// begin with '-', or any after "--", names the picture.
-std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string& error);
+// The command line read by the rules of every host program, with
+// picshow-record's options and its one PICTURE.
+host::Args ReadArgs(int argc, const char* const* argv);
+
+// Null, with misuse set, for a bad command line (host::Args), a malformed
+// value or one out of range, --video with an extension other than .webp or
+// .gif, --scale or --loop without --video, --loop with a key or break too
+// early for a whole turn.
+std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse);
 
 }  // namespace record

@@ -279,24 +279,51 @@ TEST_F(Recorder, DumpsOfTheirOwnNamesAllRun) {
   EXPECT_EQ(TraceLines("trace.txt").size(), 4u);
 }
 
-class BadOptionTest : public Recorder, public testing::WithParamInterface<Args> {};
+// A bad command line: exit code 64, the one line that says what is wrong
+// and where --help tells more, and nothing run.
+struct BadOption {
+  Args args;
+  const char* line;  // after "picshow-record: ", before " (picshow-record --help tells more)"
+};
 
-TEST_P(BadOptionTest, UsageAndExit64) {
-  Args args = GetParam();
+class BadOptionTest : public Recorder, public testing::WithParamInterface<BadOption> {};
+
+TEST_P(BadOptionTest, OneLineAndExit64) {
+  Args args = GetParam().args;
   args.insert(args.begin(), {"--trace", "trace.txt"});
   const Result r = Run(args);
   EXPECT_EQ(r.exit_code, 64);
-  EXPECT_NE(r.err.find("usage: picshow-record"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, std::string("picshow-record: ") + GetParam().line +
+                       " (picshow-record --help tells more)\n");
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(std::filesystem::exists(File("trace.txt"))) << "nothing runs";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BadOptionTest,
-    testing::Values(Args{"--bogus"}, Args{"one.pcx", "two.pcx"}, Args{""}, Args{"--key-at"}, Args{"--key-at", ""},
-                    Args{"--key-at", "-1"}, Args{"--key-at", "x"}, Args{"--key-at", "12abc"},
-                    Args{"--break-at", "+3"}, Args{"--key-at", "1", "--break-at", "2"},
-                    Args{"--rows", "24"}, Args{"--rows", "50x"}, Args{"--heap", "-5"},
-                    Args{"--heap", "4294967296"}, Args{"--dac"}, Args{"--frame"}));
+    testing::Values(
+        BadOption{{"--bogus"}, "--bogus: unknown option"},
+        BadOption{{"one.pcx", "two.pcx"}, "two.pcx: one picture at most"},
+        BadOption{{""}, "an empty file name"},
+        BadOption{{"-"}, "-: stands for standard input or output, which are not used; ./- "
+                         "names a file called -"},
+        BadOption{{"--dac", "-"}, "--dac: - stands for standard input or output, which are not "
+                                  "used; ./- names a file called -"},
+        BadOption{{"--key-at"}, "--key-at: needs a value"},
+        BadOption{{"--key-at", ""}, "--key-at: takes a retrace count, not ''"},
+        BadOption{{"--key-at", "-1"}, "--key-at: takes a retrace count, not '-1'"},
+        BadOption{{"--key-at", "x"}, "--key-at: takes a retrace count, not 'x'"},
+        BadOption{{"--key-at", "12abc"}, "--key-at: takes a retrace count, not '12abc'"},
+        BadOption{{"--break-at", "+3"}, "--break-at: takes a retrace count, not '+3'"},
+        BadOption{{"--key-at", "1", "--break-at", "2"},
+                  "--key-at and --break-at exclude each other"},
+        BadOption{{"--rows", "24"}, "--rows: takes 25, 43 or 50, not '24'"},
+        BadOption{{"--rows", "50x"}, "--rows: takes 25, 43 or 50, not '50x'"},
+        BadOption{{"--heap", "-5"}, "--heap: takes a byte count, not '-5'"},
+        BadOption{{"--heap", "4294967296"}, "--heap: takes a byte count, not '4294967296'"},
+        BadOption{{"--dac"}, "--dac: needs a value"},
+        BadOption{{"--frame", ""}, "--frame: an empty file name"},
+        BadOption{{"--map", "colour"}, "--map: takes brightness or index, not 'colour'"},
+        BadOption{{"--frame", "pics.d"}, "--frame pics.d names the picture pics.d"}));
 
 }  // namespace

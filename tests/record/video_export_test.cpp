@@ -261,7 +261,11 @@ using RefusalTest = VideoRecorder;
 // Nothing is written, not even the other dumps, and the picture is as it was.
 void ExpectRefused(const support::Outcome& r, const support::TempDir& dir, const Bytes& picture) {
   EXPECT_EQ(r.exit_code, 64);
-  EXPECT_NE(r.err.find("usage: picshow-record"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.rfind("picshow-record: ", 0), 0u) << r.err;
+  const std::string tail = " (picshow-record --help tells more)\n";
+  EXPECT_TRUE(r.err.size() > tail.size() && r.err.find('\n') == r.err.size() - 1 &&
+              r.err.compare(r.err.size() - tail.size(), tail.size(), tail) == 0)
+      << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir.File("dac.bin")));
   EXPECT_EQ(support::ReadBytes(dir.File("pics.d")), picture);

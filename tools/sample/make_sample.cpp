@@ -3,19 +3,17 @@
 //
 //   picshow-sample [--pattern tunnel|rings|plasma] FILE
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "fixture/pcx_writer.h"
+#include "host/args.h"
 #include "host/exits.h"
 #include "host/info.h"
 #include "host/output_file.h"
 #include "host/std_files.h"
 
 namespace {
-
-constexpr const char kUsage[] = "usage: picshow-sample [--pattern tunnel|rings|plasma] FILE\n";
 
 constexpr const char kHelp[] =
     "usage: picshow-sample [--pattern tunnel|rings|plasma] FILE\n"
@@ -66,27 +64,18 @@ std::vector<uint8_t> Pixels(fixture::Pattern pattern) {
 
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kOsFileExit;
-  const int info = host::AnswerInfoRequest(argc, argv, "picshow-sample", kHelp);
+  const host::Args args(argc, argv, {{"--pattern", host::Takes::kValue}},
+                        {1, 1, "no FILE given", "one FILE at most"});
+  const int info = host::AnswerInfoRequest(args, "picshow-sample", kHelp);
   if (info >= 0) return info;
+  if (args.misuse()) return host::ReportMisuse("picshow-sample", *args.misuse());
   fixture::Pattern pattern = fixture::Pattern::kTunnel;
-  const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--pattern") == 0 && i + 1 < argc) {
-      if (!ParsePattern(argv[++i], pattern)) {
-        std::fprintf(stderr, "picshow-sample: unknown pattern %s\n%s", argv[i], kUsage);
-        return host::kUsageExit;
-      }
-    } else if (argv[i][0] != '-' && path == nullptr) {
-      path = argv[i];
-    } else {
-      std::fprintf(stderr, "%s", kUsage);
-      return host::kUsageExit;
-    }
+  const std::string* name = args.Value("--pattern");
+  if (name != nullptr && !ParsePattern(*name, pattern)) {
+    return host::ReportMisuse("picshow-sample",
+                              {"--pattern", "takes tunnel, rings or plasma, not '" + *name + "'"});
   }
-  if (path == nullptr) {
-    std::fprintf(stderr, "%s", kUsage);
-    return host::kUsageExit;
-  }
+  const char* path = args.files()[0].c_str();
   const auto bytes =
       fixture::PicturePcx(Pixels(pattern), fixture::PaletteBytes(Warm));
   std::string reason;
