@@ -54,6 +54,7 @@ TEST(InfoRequests, HelpAndVersionAnswerAndDoNothingElse) {
       {"--version alone", {"--version"}, false},
       {"--version after busy arguments", {"BUSY", "--version"}, false},
       {"both", {"--version", "--help"}, true},
+      {"--help after a bad option", {"--bogus", "--help"}, true},
   };
   for (const Program& program : Programs()) {
     for (const Request& request : requests) {
