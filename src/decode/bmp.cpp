@@ -118,8 +118,7 @@ class Rows {
   // A row of indices, with a palette.
   void AddIndices() {
     for (int x = 0; x < h_.width; ++x) {
-      std::memcpy(&rgba_[4 * x], &h_.palette[3 * indices_[x]], 3);
-      rgba_[4 * x + 3] = 255;
+      PutColour(&rgba_[4 * x], &h_.palette[3 * indices_[x]], 255);
     }
     shrinker_.AddRow(rgba_.data(), indices_.data());
     std::fill(indices_.begin(), indices_.end(), 0);

@@ -36,6 +36,15 @@ Decoded DecodeBmp(const uint8_t* data, size_t size);
 Decoded DecodePcx(const uint8_t* data, size_t size);
 Decoded DecodeTga(const uint8_t* data, size_t size);
 
+// One pixel of a palette's colour (3 bytes R, G, B) as R, G, B, alpha: a
+// copy of three bytes, done in place, for every pixel of a picture.
+inline void PutColour(uint8_t* rgba, const uint8_t* rgb, uint8_t alpha) {
+  rgba[0] = rgb[0];
+  rgba[1] = rgb[1];
+  rgba[2] = rgb[2];
+  rgba[3] = alpha;
+}
+
 // Bounded reading of a file in memory: a read past the end refuses the
 // picture as cut short.
 class Reader {

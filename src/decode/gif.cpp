@@ -149,8 +149,7 @@ Decoded DecodeGif(const uint8_t* data, size_t size) {
         const int x = frame.Left + fx;
         if (row[fx] == transparent) continue;
         indices[x] = row[fx];
-        std::memcpy(&rgba[4 * x], &palette[3 * row[fx]], 3);
-        rgba[4 * x + 3] = 255;
+        PutColour(&rgba[4 * x], &palette[3 * row[fx]], 255);
       }
     }
     shrinker.AddRow(rgba.data(), indices.data());

@@ -115,8 +115,7 @@ Decoded DecodePcx(const uint8_t* data, size_t size) {
         index = (line[x / per_byte] >> (8 - h.bits * (x % per_byte + 1))) & ((1 << h.bits) - 1);
       }
       indices[x] = static_cast<uint8_t>(index);
-      std::memcpy(out, &palette[3 * index], 3);
-      out[3] = 255;
+      PutColour(out, &palette[3 * index], 255);
     }
     shrinker.AddRow(rgba.data(), indexed ? indices.data() : nullptr);
   }

@@ -121,7 +121,10 @@ void Read(png_structp png, png_infop info, Context& c) {
       c.shrinker->AddRow(row);
       continue;
     }
-    for (int x = 0; x < w; ++x) std::memcpy(&c.rgba[4 * x], &c.palette[4 * row[x]], 4);
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* entry = &c.palette[4 * row[x]];
+      PutColour(&c.rgba[4 * x], entry, entry[3]);
+    }
     c.shrinker->AddRow(c.rgba.data(), row);
   }
 }

@@ -118,7 +118,8 @@ Decoded DecodeTga(const uint8_t* data, size_t size) {
         indices[x] = p[0];
         const int entry = p[0] - h.map_first;
         const bool mapped = entry >= 0 && static_cast<size_t>(entry) * 4 < h.map.size();
-        std::memcpy(out, mapped ? &h.map[4 * entry] : opaque_black, 4);
+        const uint8_t* colour = mapped ? &h.map[4 * entry] : opaque_black;
+        PutColour(out, colour, colour[3]);
       } else if ((h.type & 7) == 3) {
         out[0] = out[1] = out[2] = p[0];
         out[3] = 255;
