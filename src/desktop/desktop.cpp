@@ -19,6 +19,7 @@
 #include "desktop/window.h"
 #include "desktop/x11.h"
 #include "host/exits.h"
+#include "host/machine_fault.h"
 #include "screen/screen.h"
 #include "show/show.h"
 #include "sim/machine.h"
@@ -201,14 +202,7 @@ bool Desktop::LoadFailed() const {
 }
 
 void Desktop::RunProgramThread() {
-  int code = 0;
-  try {
-    code = machine_.Run(RunProgram);
-  } catch (const sim::Fault& fault) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "picshow: simulated PC: %s\n", fault.what.c_str());
-    code = host::kSoftwareExit;
-  }
+  const int code = host::RunReportingFault("picshow", [this] { return machine_.Run(RunProgram); });
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ended_ = true;

@@ -11,6 +11,7 @@
 
 #include "convert/for_show.h"
 #include "host/exits.h"
+#include "host/machine_fault.h"
 #include "host/output_file.h"
 #include "record/run.h"
 #include "record/video.h"
@@ -187,20 +188,17 @@ int RunSession(const Options& options) {
     }
   };
 
-  int code = 0;
-  try {
-    code = RunRecorded(m, options, on_retrace);
-  } catch (const sim::Fault& fault) {
+  // After a fault nothing is committed: each dump begun is removed with its
+  // OutputFile.
+  return host::RunReportingFault("picshow-record", [&] {
+    int code = RunRecorded(m, options, on_retrace);
     std::fflush(stdout);
-    std::fprintf(stderr, "picshow-record: simulated PC: %s\n", fault.what.c_str());
-    return host::kSoftwareExit;
-  }
-  std::fflush(stdout);
-  if (video) {
-    code = FinishVideo(options, *video, progress, dumps.video, code);
-    if (code == host::kIoErrorExit) return code;
-  }
-  return CommitDumps(named) ? code : host::kIoErrorExit;
+    if (video) {
+      code = FinishVideo(options, *video, progress, dumps.video, code);
+      if (code == host::kIoErrorExit) return code;
+    }
+    return CommitDumps(named) ? code : host::kIoErrorExit;
+  });
 }
 
 }  // namespace record
