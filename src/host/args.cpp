@@ -29,7 +29,7 @@ Args::Args(int argc, const char* const* argv, std::vector<Option> options, Files
     } else if (const Option* option = Find(arg)) {
       if (option->takes == Takes::kNothing) {
         given_.emplace_back(arg, "");
-      } else if (i + 1 == argc) {
+      } else if (i + 1 == argc || std::string(argv[i + 1]) == "--" || Find(argv[i + 1])) {
         Refuse(arg, "needs a value");
       } else {
         const std::string value = argv[++i];

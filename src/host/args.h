@@ -1,8 +1,10 @@
 // The command line of every host program, read by one set of rules:
 //   - an argument that is the name of one of the program's options is that
 //     option; one that takes a value takes the next argument as it stands,
-//     even when it begins with '-' or is "--"; a later one of the same name
-//     replaces its value;
+//     even when it begins with '-' ("--key-at -1" is a bad count, not an
+//     unknown option), unless that is "--" or the name of an option: then
+//     the value is missing, rather than "--dac --help" writing a file called
+//     "--help"; a later option of the same name replaces the value;
 //   - "--" ends the options: every argument after it is a file, as written;
 //   - "-" alone is refused before "--", and as a file value: elsewhere it
 //     stands for standard input or output, which these programs neither

@@ -322,6 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{{"--heap", "-5"}, "--heap: takes a byte count, not '-5'"},
         BadOption{{"--heap", "4294967296"}, "--heap: takes a byte count, not '4294967296'"},
         BadOption{{"--dac"}, "--dac: needs a value"},
+        BadOption{{"--dac", "--frame", "frame.bin"}, "--dac: needs a value"},
         BadOption{{"--frame", ""}, "--frame: an empty file name"},
         BadOption{{"--map", "colour"}, "--map: takes brightness or index, not 'colour'"},
         BadOption{{"--frame", "pics.d"}, "--frame pics.d names the picture pics.d"}));
