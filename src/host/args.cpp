@@ -33,8 +33,11 @@ Args::Args(int argc, const char* const* argv, std::vector<Option> options, Files
         Refuse(arg, "needs a value");
       } else {
         const std::string value = argv[++i];
-        if (option->takes == Takes::kFile && value.empty()) Refuse(arg, "an empty file name");
-        if (option->takes == Takes::kFile && value == "-") Refuse(arg, std::string("- ") + kDashReason);
+        if (option->takes == Takes::kFile && value.empty()) {
+          Refuse(arg, "an empty file name");
+        } else if (option->takes == Takes::kFile && value == "-") {
+          Refuse(arg, std::string("- ") + kDashReason);
+        }
         given_.emplace_back(arg, value);
       }
     } else if (arg[0] == '-') {

@@ -108,7 +108,9 @@ std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse
   }
   for (const char* name : {"--key-at", "--break-at"}) {
     uint64_t n = 0;
-    if (!number(name, INT64_MAX, n)) return refuse(name, "takes a retrace count, not " + quoted(name));
+    if (!number(name, INT64_MAX, n)) {
+      return refuse(name, "takes a retrace count, not " + quoted(name));
+    }
     if (args.Has(name)) {
       o.key_at = static_cast<int64_t>(n);
       o.ctrl_c = std::string(name) == "--break-at";
