@@ -20,6 +20,8 @@ struct Program {
   const char* name;
   const char* path;
   const char* value_option;  // an option that takes a value
+  const char* bad_value;     // a value it does not take, and why
+  const char* bad_value_reason;
   Args too_many;             // files, the last of them one too many
   const char* too_many_reason;
   // The arguments that use the file NAME, and the exit code that shows it
@@ -31,13 +33,16 @@ struct Program {
 
 std::vector<Program> Programs() {
   std::vector<Program> p = {
-      {"picshow-record", PICSHOW_RECORD, "--rows", {"a.pcx", "b.pcx"}, "one picture at most",
+      {"picshow-record", PICSHOW_RECORD, "--rows", "24", "takes 25, 43 or 50, not '24'",
+       {"a.pcx", "b.pcx"}, "one picture at most",
        [](const std::string& n) { return Args{n}; }, 0, false},
-      {"picshow-sample", PICSHOW_SAMPLE, "--pattern", {"a.pcx", "b.pcx"}, "one FILE at most",
+      {"picshow-sample", PICSHOW_SAMPLE, "--pattern", "stars",
+       "takes tunnel, rings or plasma, not 'stars'", {"a.pcx", "b.pcx"}, "one FILE at most",
        [](const std::string& n) { return Args{n}; }, 0, true},
   };
 #ifdef PICSHOW_CONVERT
-  p.push_back({"picshow-convert", PICSHOW_CONVERT, "--map", {"a.pcx", "b.pcx", "c.pcx"},
+  p.push_back({"picshow-convert", PICSHOW_CONVERT, "--map", "colour",
+               "takes brightness or index, not 'colour'", {"a.pcx", "b.pcx", "c.pcx"},
                "one INPUT and one OUTPUT at most",
                [](const std::string& n) { return Args{n, "out.pcx"}; }, 0, false});
 #endif
@@ -45,7 +50,9 @@ std::vector<Program> Programs() {
   // Without a display the show ends with 69 at the switch to mode 13h,
   // after its picture has loaded: a picture that cannot be read ends it
   // with 1 before.
-  p.push_back({"picshow", PICSHOW_DESKTOP, "--map", {"a.pcx", "b.pcx"}, "one picture at most",
+  p.push_back({"picshow", PICSHOW_DESKTOP, "--map", "colour",
+               "takes brightness or index, not 'colour'", {"a.pcx", "b.pcx"},
+               "one picture at most",
                [](const std::string& n) { return Args{n}; }, 69, false});
 #endif
   return p;
@@ -77,6 +84,8 @@ TEST(CommandLine, EveryProgramRefusesABadOneWithOneLine) {
         {{"-"},
          "-: stands for standard input or output, which are not used; ./- names a file called -"},
         {{"a.pcx", program.value_option}, std::string(program.value_option) + ": needs a value"},
+        {{program.value_option, program.bad_value, "a.pcx"},
+         std::string(program.value_option) + ": " + program.bad_value_reason},
         {program.too_many, program.too_many.back() + ": " + program.too_many_reason},
         {{""}, "an empty file name"},
     };
