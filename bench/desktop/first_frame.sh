@@ -9,6 +9,7 @@
 # With PHOTO, that JPEG in place of the made one.
 # The two take turns, RUNS times each. First frame: the wall time just
 # before exec, against the first present that PICSHOW_TIMING_LOG records
+# (build/picshow-bench-desktop, the program with its timing log)
 # (main()'s wall time plus the present's monotonic offset from main()), as
 # in measure.sh. Each run then ends with SIGINT (a console break).
 set -euo pipefail
@@ -32,7 +33,7 @@ echo "photo.jpg: $(identify -format '%wx%h' "$work/photo.jpg"), $(stat -c %s "$w
 first_frame() {
   rm -f "$work/timing.log"
   (cd "$work" && date +%s%N > "$work/exec_ns" &&
-    PICSHOW_TIMING_LOG="$work/timing.log" exec "$build/picshow" "$1" > /dev/null 2>&1) &
+    PICSHOW_TIMING_LOG="$work/timing.log" exec "$build/picshow-bench-desktop" "$1" > /dev/null 2>&1) &
   show=$!
   for _ in $(seq 300); do
     grep -q '^present' "$work/timing.log" 2> /dev/null && break

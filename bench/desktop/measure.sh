@@ -16,6 +16,9 @@
 # dosbox: Debian's dosbox 0.74 with its defaults, except what gives a window
 #   like picshow's: output=surface, scaler=normal3x, aspect=true (960x720).
 #   Measured from 3 s after its window appears (the fade-in is over).
+# The program measured is build/picshow-bench-desktop: build/picshow with
+#   the timing log of bench/desktop/timing_log.cpp in place of its empty
+#   hook.
 # Retrace rate: PICSHOW_TIMING_LOG makes the program log every retrace it
 #   sees in mode 13h (the retrace hook on the program's thread) with its
 #   number and the monotonic time the program saw it at (when its poll of
@@ -79,7 +82,7 @@ run_picshow() {
   # The exec'd shell keeps its pid, so the pid and the start time are the
   # program's.
   (cd "$work" && date +%s%N > "$work/exec_ns" &&
-    PICSHOW_TIMING_LOG="$work/timing.log" exec "$build/picshow" > /dev/null) &
+    PICSHOW_TIMING_LOG="$work/timing.log" exec "$build/picshow-bench-desktop" > /dev/null) &
   show=$!
   local window
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^picshow$' | head -1)
