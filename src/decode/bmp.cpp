@@ -44,13 +44,13 @@ Header ReadHeader(Reader& r) {
   h.data_offset = r.Le32();
   const uint32_t header_size = r.Le32();
   int64_t width = 0, height = 0;
-  int palette_entry = 4;
-  if (header_size == 12) {  // OS/2 1.x
+  // OS/2 1.x: 16-bit sizes, and a palette of three bytes an entry.
+  const bool os2 = header_size == 12;
+  if (os2) {
     width = r.Le16();
     height = r.Le16();
     r.Le16();
     h.bits = r.Le16();
-    palette_entry = 3;
   } else if (header_size >= 40 && header_size <= 124) {
     width = static_cast<int32_t>(r.Le32());
     height = static_cast<int32_t>(r.Le32());
@@ -76,12 +76,11 @@ Header ReadHeader(Reader& r) {
         const uint8_t* p = r.Take(4);
         h.palette[3 * i] = p[2], h.palette[3 * i + 1] = p[1], h.palette[3 * i + 2] = p[0];
       }
-      palette_entry = 0;
     }
   } else {
     Refuse("a BMP with a header of " + std::to_string(header_size) + " bytes, not one read here");
   }
-  if (palette_entry == 3 && h.bits <= 8) {
+  if (os2 && h.bits <= 8) {
     h.palette.assign(768, 0);
     for (int i = 0; i < (1 << h.bits); ++i) {
       const uint8_t* p = r.Take(3);
