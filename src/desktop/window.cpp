@@ -257,9 +257,8 @@ bool Window::Present(const screen::Snapshot& snapshot, bool redraw) {
   if (!BringWithinBounds()) return false;
   Size size{0, 0};
   SDL_GetWindowSize(window_, &size.w, &size.h);
-  screen::Change change;
-  change.frame = change.dac = true;
-  if (shown_any_) change = screen::ChangeSince(shown_, snapshot);
+  const screen::Change change =
+      shown_any_ ? screen::ChangeSince(shown_, snapshot) : screen::Change{true, true};
   if (!change.any() && size == shown_size_ && !redraw) return false;
   // The palette is applied here, when the frame is shown.
   uint32_t colours[screen::kDacEntries];
