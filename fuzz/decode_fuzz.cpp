@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   CheckDecoded(d);
-  convert::TurnUpright(d, convert::ExifOrientation(file));
+  Check(d.orientation >= 1 && d.orientation <= 8, "an orientation of the eight");
+  convert::TurnUpright(d);
   CheckDecoded(d);
   const convert::PictureSize size_of{d.picture_width, d.picture_height};
   const convert::Fit fit = (data[0] & 2) ? convert::Fit::kFill : convert::Fit::kInside;

@@ -141,9 +141,8 @@ std::optional<Choice> ChoiceOf(const host::Args& args, host::Misuse& misuse) {
 decode::Decoded DecodeUpright(const decode::Input& input, const std::string& path,
                               int* orientation) {
   decode::Decoded picture = decode::DecodePicture(input, path);
-  const int turn = ExifOrientation(input.bytes);
-  TurnUpright(picture, turn);
-  if (orientation != nullptr) *orientation = turn;
+  if (orientation != nullptr) *orientation = picture.orientation;
+  TurnUpright(picture);
   return picture;
 }
 

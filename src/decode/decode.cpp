@@ -38,7 +38,7 @@ namespace {
 enum Answer : int32_t { kPicture = 1, kRefused, kOutOfMemory, kFault };
 struct AnswerHeader {
   int32_t answer;
-  int32_t width, height, picture_width, picture_height, indexed;
+  int32_t width, height, picture_width, picture_height, indexed, orientation;
   uint32_t reason_bytes;
 };
 
@@ -122,7 +122,8 @@ void LimitChild(const Limits& limits) {
   Decoded d;
   try {
     d = decoder(input.bytes.data(), input.bytes.size());
-    h = {kPicture, d.width, d.height, d.picture_width, d.picture_height, d.indexed, 0};
+    h = {kPicture, d.width, d.height, d.picture_width, d.picture_height, d.indexed,
+         d.orientation, 0};
   } catch (const Refusal& r) {
     reason = r.reason;
     h.answer = kRefused;
@@ -166,14 +167,18 @@ bool ReadAnswer(int fd, const char* format, const Limits& limits, Decoded& d,
       reason = "the " + name + " decoder failed on it";
       return true;
   }
+  // An orientation outside 1 to 8 is nonsense like a bad size: the
+  // decoders give none, so only a child gone wrong does.
   if (h.width < 1 || h.height < 1 || int64_t{h.width} * h.height > kMaxHeldPixels ||
-      h.picture_width < h.width || h.picture_height < h.height) {
+      h.picture_width < h.width || h.picture_height < h.height || h.orientation < 1 ||
+      h.orientation > 8) {
     reason = "the " + name + " decoder gave a picture that makes no sense";
     return true;
   }
   d.width = h.width, d.height = h.height;
   d.picture_width = h.picture_width, d.picture_height = h.picture_height;
   d.indexed = h.indexed != 0;
+  d.orientation = h.orientation;
   const size_t pixels = static_cast<size_t>(d.width) * d.height;
   d.rgba.resize(pixels * 4);
   if (!ReadAll(fd, d.rgba.data(), d.rgba.size(), deadline, late)) return false;

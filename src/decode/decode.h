@@ -45,7 +45,8 @@ Input ReadInput(const std::string& path);
 // for every pixel but the last column and row, which may cover less. With a
 // palette (an indexed input), also width x height indices (in a reduced
 // picture, the index at each square's centre) and 768 bytes of 8-bit
-// R,G,B.
+// R,G,B. The pixels are as the file stores them; orientation says how a
+// viewer turns them upright.
 struct Decoded {
   int width = 0, height = 0;
   int picture_width = 0, picture_height = 0;
@@ -53,6 +54,9 @@ struct Decoded {
   bool indexed = false;
   std::vector<uint8_t> indices;
   std::vector<uint8_t> palette;
+  // The EXIF Orientation tag the file carries, 1 to 8; 1 when none. Read
+  // in the decoder's child, as the pixels are.
+  int orientation = 1;
 };
 
 // Decodes the formats of kFormats; TGA, which has no signature, only when

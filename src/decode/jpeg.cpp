@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <optional>
 
+#include "decode/exif.h"
 #include "decode/formats.h"
 #include "decode/shrink.h"
 
@@ -141,6 +142,7 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size) {
   Decoded out = c.shrinker->Finish();
   out.picture_width = width;
   out.picture_height = height;
+  out.orientation = ExifOrientation(data, size);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "decode/exif.h"
 #include "decode/formats.h"
 #include "decode/shrink.h"
 
@@ -166,7 +167,9 @@ Decoded DecodePng(const uint8_t* data, size_t size) {
   if (!c.palette.empty()) {
     for (int i = 0; i < 256; ++i) palette.insert(palette.end(), &c.palette[4 * i], &c.palette[4 * i + 3]);
   }
-  return c.shrinker->Finish(std::move(palette));
+  Decoded out = c.shrinker->Finish(std::move(palette));
+  out.orientation = ExifOrientation(data, size);
+  return out;
 }
 
 }  // namespace decode

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "decode/exif.h"
 #include "decode/formats.h"
 #include "decode/shrink.h"
 
@@ -92,10 +93,15 @@ Decoded DecodeWebp(const uint8_t* data, size_t size) {
   const VP8StatusCode status = WebPGetFeatures(data, size, &features);
   if (status == VP8_STATUS_NOT_ENOUGH_DATA) RefuseTruncated("WebP");
   if (status != VP8_STATUS_OK) Refuse("not a readable WebP");
-  if (features.has_animation) return FirstFrame(data, size);
-  CheckSize("WebP", features.width, features.height);
-  Decoded d = Canvas(features.width, features.height);
-  DecodeStill(data, size, d.width, d.height, d.rgba.data(), d.width * 4, d.rgba.size());
+  Decoded d;
+  if (features.has_animation) {
+    d = FirstFrame(data, size);
+  } else {
+    CheckSize("WebP", features.width, features.height);
+    d = Canvas(features.width, features.height);
+    DecodeStill(data, size, d.width, d.height, d.rgba.data(), d.width * 4, d.rgba.size());
+  }
+  d.orientation = ExifOrientation(data, size);
   return d;
 }
 

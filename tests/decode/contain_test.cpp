@@ -67,6 +67,15 @@ Decoded Picture(const uint8_t* data, size_t size) {
   d.indexed = true;
   d.indices = {1, 2, 3, 4, 5, 6};
   d.palette.assign(768, 9);
+  d.orientation = 6;
+  return d;
+}
+
+// A picture whose EXIF orientation is none of the eight, as only a child
+// gone wrong answers.
+Decoded NoOrientation(const uint8_t* data, size_t size) {
+  Decoded d = Picture(data, size);
+  d.orientation = 9;
   return d;
 }
 
@@ -108,6 +117,8 @@ TEST(Contain, EveryFaultOfADecoderBecomesOneRefusal) {
       {"sleep", Sleep, 1, 3, "the PNG decoder took too long over it (over 3 s)"},
       {"all memory", Hoard, 1, 3, "the PNG decoder needs more than its 256 MiB of memory for it"},
       {"flood", Flood, 1, 3, "not a readable PNG: read error"},
+      {"no orientation", NoOrientation, 1, 3,
+       "the PNG decoder gave a picture that makes no sense"},
   };
   decode::Input input;
   input.bytes.assign(100, 7);
@@ -152,6 +163,7 @@ TEST(Contain, APictureComesBackWhole) {
   EXPECT_TRUE(d.indexed);
   EXPECT_EQ(d.indices, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(d.palette, std::vector<uint8_t>(768, 9));
+  EXPECT_EQ(d.orientation, 6);
 }
 
 }  // namespace
