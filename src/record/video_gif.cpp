@@ -54,9 +54,11 @@ Gif Open(Sink& sink, std::string& error) {
   return gif;
 }
 
-std::string FailureOf(GifFileType* gif, const Sink& sink) {
+// Why giflib stopped: the sink refused its bytes, or else its own error
+// code (gif->Error while the file is open, the one EGifCloseFile reports).
+std::string FailureOf(int gif_error, const Sink& sink) {
   return sink.failed ? "cannot write the animation"
-                     : std::string("GIF encoder: ") + GifErrorString(gif->Error);
+                     : std::string("GIF encoder: ") + GifErrorString(gif_error);
 }
 
 // 256 colours of the DAC; entries of a fresh map are zero.
@@ -87,7 +89,7 @@ bool Compress(const std::vector<uint8_t>& indices, const Canvas& canvas,
           GIF_ERROR ||
       EGifPutImageDesc(gif.get(), 0, 0, canvas.width(), canvas.height(), false, map.get()) ==
           GIF_ERROR) {
-    error = FailureOf(gif.get(), sink);
+    error = FailureOf(gif->Error, sink);
     return false;
   }
   // The descriptor, the table and the code-size byte are out; what follows
@@ -96,7 +98,7 @@ bool Compress(const std::vector<uint8_t>& indices, const Canvas& canvas,
   for (int y = 0; y < canvas.height(); ++y) {
     GifByteType* row = const_cast<GifByteType*>(&indices[static_cast<size_t>(y) * canvas.width()]);
     if (EGifPutLine(gif.get(), row, canvas.width()) == GIF_ERROR) {
-      error = FailureOf(gif.get(), sink);
+      error = FailureOf(gif->Error, sink);
       return false;
     }
   }
@@ -157,7 +159,7 @@ class GifWriter : public ShotWriter {
     if (EGifPutScreenDesc(gif_.get(), canvas.width(), canvas.height(), kColourBits, 0, nullptr) ==
             GIF_ERROR ||
         (loop && !PutLoopForever(gif_.get()))) {
-      Fail(FailureOf(gif_.get(), sink_));
+      Fail(FailureOf(gif_->Error, sink_));
     }
   }
 
@@ -171,7 +173,7 @@ class GifWriter : public ShotWriter {
       compressed_frame_ = shot.retrace.frame;
     }
     if (!PutFrame(gif_.get(), canvas_, shot.retrace.dac, blocks_)) {
-      return Fail(FailureOf(gif_.get(), sink_));
+      return Fail(FailureOf(gif_->Error, sink_));
     }
     Done(++frames_);
     return true;
@@ -182,8 +184,7 @@ class GifWriter : public ShotWriter {
     int code = 0;
     const int closed = EGifCloseFile(gif_.release(), &code);
     if (closed == GIF_ERROR || sink_.failed) {
-      return Fail(sink_.failed ? "cannot write the animation"
-                               : std::string("GIF encoder: ") + GifErrorString(code));
+      return Fail(FailureOf(code, sink_));
     }
     return true;
   }
