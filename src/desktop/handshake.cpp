@@ -34,6 +34,10 @@ void Handshake::End(int code) {
 
 bool Handshake::PutScreen(const sim::Vga& vga, int64_t n) {
   std::lock_guard<std::mutex> lock(mutex_);
+  return PutScreenLocked(vga, n);
+}
+
+bool Handshake::PutScreenLocked(const sim::Vga& vga, int64_t n) {
   newest_->snapshot.Take(vga.frame(), vga.dac());
   newest_->retrace = n;
   return ++newest_number_ == 1;
@@ -67,9 +71,7 @@ Handshake::Turn Handshake::Serve(Keeper& keeper, const sim::Vga& vga) {
       // (black), shown as soon as the window is there rather than at the
       // first retrace. The program waits in the mode set meanwhile, under
       // the lock.
-      newest_->snapshot.Take(vga.frame(), vga.dac());
-      newest_->retrace = 0;
-      ++newest_number_;
+      PutScreenLocked(vga, 0);
     }
     open_ok_ = ok;
     open_answered_ = true;

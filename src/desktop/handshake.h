@@ -71,6 +71,9 @@ class Handshake {
   int exit_code() const { return exit_code_; }
 
  private:
+  // PutScreen under a lock already held.
+  bool PutScreenLocked(const sim::Vga& vga, int64_t n);
+
   std::mutex mutex_;
   std::condition_variable changed_;
   bool open_wanted_ = false;  // the program waits for the window
