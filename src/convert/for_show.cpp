@@ -76,8 +76,9 @@ Inspection Inspect(const std::string& path) {
   }
   const char* format = decode::FormatOf(input.bytes, path);
   if (format == nullptr) return {Kind::kNotAPicture, "", ""};
+  // Only whether it decodes matters here: the picture need not be turned.
   try {
-    DecodeUpright(input, path);
+    decode::DecodePicture(input, path);
   } catch (const std::exception&) {
     return {Kind::kNotAPicture, "", ""};
   } catch (const host::FileError&) {
