@@ -241,10 +241,11 @@ Decoded DecodeContained(const char* format, Decoder decoder, const Input& input,
 Decoded DecodePicture(const Input& input, const std::string& path) {
   if (input.bytes.empty()) throw FileError{host::kDataExit, path, "not a picture (the file is empty)"};
   const char* format = FormatOf(input.bytes, path);
-  if (DecoderOf(format) == nullptr) {
+  const Decoder decoder = DecoderOf(format);
+  if (decoder == nullptr) {
     throw FileError{host::kDataExit, path, std::string("not a picture of the formats read: ") + kFormats};
   }
-  return DecodeContained(format, DecoderOf(format), input, path);
+  return DecodeContained(format, decoder, input, path);
 }
 
 }  // namespace decode
