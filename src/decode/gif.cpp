@@ -40,12 +40,14 @@ using Gif = std::unique_ptr<GifFileType, GifFree>;
 // that took the last byte counts as one, too.
 bool AtEnd(const Source& s) { return s.pos == s.size; }
 
-[[noreturn]] void Fail(const GifFileType* gif) {
-  if (gif->Error == D_GIF_ERR_READ_FAILED || AtEnd(*static_cast<const Source*>(gif->UserData))) {
-    RefuseTruncated("GIF");
-  }
-  const char* text = GifErrorString(gif->Error);
+[[noreturn]] void Fail(int error, const Source& s) {
+  if (error == D_GIF_ERR_READ_FAILED || AtEnd(s)) RefuseTruncated("GIF");
+  const char* text = GifErrorString(error);
   Refuse(std::string("not a readable GIF: ") + (text != nullptr ? text : "unknown error"));
+}
+
+[[noreturn]] void Fail(const GifFileType* gif) {
+  Fail(gif->Error, *static_cast<const Source*>(gif->UserData));
 }
 
 // The frame's palette: its own, else the screen's, else a grey ramp.
@@ -96,11 +98,7 @@ Decoded DecodeGif(const uint8_t* data, size_t size) {
   Source source{data, size};
   int error = 0;
   Gif gif(DGifOpen(&source, ReadData, &error));
-  if (!gif) {
-    if (error == D_GIF_ERR_READ_FAILED || AtEnd(source)) RefuseTruncated("GIF");
-    const char* text = GifErrorString(error);
-    Refuse(std::string("not a readable GIF: ") + (text != nullptr ? text : "unknown error"));
-  }
+  if (!gif) Fail(error, source);
   int transparent = -1;
   for (;;) {
     GifRecordType type;
