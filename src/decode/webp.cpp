@@ -42,8 +42,8 @@ void DecodeStill(const uint8_t* data, size_t size, int width, int height, uint8_
   }
 }
 
-Decoded Canvas(int width, int height) {
-  const int factor = ShrinkFactor(width, height);
+// A picture of width x height reduced by factor, all its pixels transparent.
+Decoded Canvas(int width, int height, int factor) {
   Decoded d;
   d.picture_width = width;
   d.picture_height = height;
@@ -69,8 +69,8 @@ Decoded FirstFrame(const uint8_t* data, size_t size) {
   WebPIterator frame;
   if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) Refuse("a WebP animation without a frame");
   std::unique_ptr<WebPIterator, void (*)(WebPIterator*)> release(&frame, WebPDemuxReleaseIterator);
-  Decoded d = Canvas(width, height);
   const int factor = ShrinkFactor(width, height);
+  Decoded d = Canvas(width, height, factor);
   // libwebpdemux keeps every frame within the canvas.
   const int x = frame.x_offset / factor, y = frame.y_offset / factor;
   const int w = std::min(Reduced(frame.width, factor), d.width - x);
@@ -98,7 +98,7 @@ Decoded DecodeWebp(const uint8_t* data, size_t size) {
     d = FirstFrame(data, size);
   } else {
     CheckSize("WebP", features.width, features.height);
-    d = Canvas(features.width, features.height);
+    d = Canvas(features.width, features.height, ShrinkFactor(features.width, features.height));
     DecodeStill(data, size, d.width, d.height, d.rgba.data(), d.width * 4, d.rgba.size());
   }
   d.orientation = ExifOrientation(data, size);
