@@ -23,8 +23,7 @@ build:
 
 # Builds and runs every test, the Debian package's among them.
 test: deps
-	@$(MAKE) --no-print-directory build web
-	@$(MAKE) --no-print-directory package
+	@$(MAKE) --no-print-directory build package
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer. The
@@ -108,9 +107,8 @@ uninstall:
 
 # $(BUILD)/picshow_VERSION_ARCH.deb, from a build of its own for /usr, and
 # what lintian finds in it.
-package:
-	@tools/install-deps.sh show convert web package
-	@$(MAKE) --no-print-directory web
+package: web
+	@tools/install-deps.sh package
 	cmake -S . -B $(BUILD)/package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DPICSHOW_WEB_PAGE_DIR=$(abspath $(BUILD))/web
 	cmake --build $(BUILD)/package -j $(JOBS)
