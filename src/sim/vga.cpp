@@ -4,6 +4,9 @@ namespace sim {
 namespace {
 
 constexpr uint8_t kRetraceBit = 0x08;
+// What 3C7h reads: which of the two indices the DAC last took.
+constexpr uint8_t kDacReading = 0x03;
+constexpr uint8_t kDacWriting = 0x00;
 
 constexpr int64_t Mod(int64_t a, int64_t b) { return ((a % b) + b) % b; }
 
@@ -108,13 +111,13 @@ void Vga::Out(uint16_t port, uint8_t value) {
     case 0x3C7:
       read_entry_ = value;
       read_component_ = 0;
-      dac_state_ = 0x00;
+      dac_state_ = kDacReading;
       record_.OpenTransfer(Event::Kind::kPaletteRead, value);
       break;
     case 0x3C8:
       write_entry_ = value;
       write_component_ = 0;
-      dac_state_ = 0x03;
+      dac_state_ = kDacWriting;
       record_.OpenTransfer(Event::Kind::kPaletteWrite, value);
       break;
     case 0x3C9:

@@ -4,8 +4,8 @@
 //   3C8h write  DAC write index; the component counter restarts at red.
 //   3C8h read   the current write index.
 //   3C7h write  DAC read index; the component counter restarts at red.
-//   3C7h read   DAC state: 00h after a read index was set, 03h after a write
-//               index.
+//   3C7h read   DAC state: 03h after a read index was set (the DAC reads),
+//               00h after a write index was set (the DAC writes).
 //   3C9h write  one 6-bit level; the DAC keeps the low 6 bits. After blue
 //               the write index steps to the next entry (255 wraps to 0).
 //   3C9h read   one level of the read entry, stepping the same way.
@@ -89,7 +89,7 @@ class Vga {
   uint8_t write_component_ = 0;
   uint8_t read_entry_ = 0;
   uint8_t read_component_ = 0;
-  uint8_t dac_state_ = 0;
+  uint8_t dac_state_ = 0;  // the DAC state that 3C7h reads
   int data_run_ = 0;            // data accesses since the clock was last read
   int64_t origin_ = 0;          // clock line at which the frame started
   int64_t next_retrace_ = kRetraceStartLine;  // clock line of the next retrace not fired

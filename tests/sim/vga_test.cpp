@@ -47,6 +47,26 @@ TEST(Dac, AnIndexWriteRestartsTheComponentCount) {
             (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
+// 3C7h read back tells which index the DAC took last: 03h when a read index
+// was set through 3C7h, 00h when a write index was set through 3C8h.
+TEST(Dac, StateReadsThreeAfterAReadIndexAndZeroAfterAWriteIndex) {
+  sim::Machine m;
+  std::vector<uint8_t> states;
+  ASSERT_EQ(m.Run([&] {
+    pc::OutPort(kReadIndex, 10);
+    states.push_back(pc::InPort(kReadIndex));
+    pc::InPort(kData);  // a data access leaves the state as it is
+    states.push_back(pc::InPort(kReadIndex));
+    pc::OutPort(kWriteIndex, 10);
+    states.push_back(pc::InPort(kReadIndex));
+    pc::OutPort(kData, 1);
+    states.push_back(pc::InPort(kReadIndex));
+    pc::OutPort(kReadIndex, 0);
+    states.push_back(pc::InPort(kReadIndex));
+  }), 0);
+  EXPECT_EQ(states, (std::vector<uint8_t>{0x03, 0x03, 0x00, 0x00, 0x03}));
+}
+
 // Each poll that would see the bit unchanged jumps the clock to its next
 // change: the bit's edges, one after another, measured in scan lines.
 std::vector<int64_t> Edges(sim::Machine& m, int count) {
