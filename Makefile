@@ -17,7 +17,7 @@ deps:
 
 # Everything, into build/.
 build:
-	@tools/install-deps.sh show convert
+	@tools/install-deps.sh show
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -31,7 +31,7 @@ test: deps
 # `make test`, as does the test of the Debian package, which has no
 # sanitizers.
 test-sanitize:
-	@tools/install-deps.sh show convert tests dos bench
+	@tools/install-deps.sh show tests dos bench
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DPICSHOW_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure --no-tests=error -j $(JOBS) -LE 'dosbox|bochs|browser|package'
@@ -62,7 +62,7 @@ dos: build
 # modules through NODE_PATH when node is not Debian's own.
 web: export NODE_PATH := /usr/share/nodejs
 web:
-	@tools/install-deps.sh show convert web
+	@tools/install-deps.sh show web
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS) --target picshow-sample
 	JOBS=$(JOBS) tools/web-libs.sh $(BUILD)/web-libs
@@ -83,13 +83,13 @@ web-serve: web
 
 # The benchmarks.
 bench:
-	@tools/install-deps.sh show convert bench
+	@tools/install-deps.sh show bench
 	@$(MAKE) --no-print-directory build
 	cmake --build $(BUILD) --target bench
 
 # The PCX loader under libFuzzer for $(SECONDS) seconds.
 fuzz:
-	@tools/install-deps.sh show convert fuzz
+	@tools/install-deps.sh show fuzz
 	tools/fuzz.sh $(SECONDS)
 
 # Everything into $(DESTDIR)$(PREFIX): the programs, PICSHOW.COM, the web
@@ -97,7 +97,7 @@ fuzz:
 # for the sample where this puts it. make uninstall removes what it put.
 PREFIX ?= /usr/local
 install:
-	@tools/install-deps.sh show convert web package
+	@tools/install-deps.sh show web package
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	@$(MAKE) --no-print-directory build web
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
