@@ -17,6 +17,8 @@ BrowserClock::BrowserClock() : start_ms_(emscripten_get_now()) {}
 
 double BrowserClock::BrowserMs() { return emscripten_get_now() - start_ms_; }
 
+double BrowserClock::ProgramMs() const { return LineMs(now_); }
+
 void BrowserClock::WaitUntil(int64_t line) {
   if (line <= now_) return;
   const double due = LineMs(line);
@@ -25,7 +27,10 @@ void BrowserClock::WaitUntil(int64_t line) {
       web_wait_frame();
     } while (BrowserMs() < due);
     const double late = BrowserMs() - due;
-    if (late > kMaxLagMs) start_ms_ += late - kMaxLagMs;
+    if (late > kMaxLagMs) {
+      start_ms_ += late - kMaxLagMs;
+      slipped_ms_ += late - kMaxLagMs;
+    }
   }
   now_ = line;
 }

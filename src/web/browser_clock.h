@@ -31,11 +31,18 @@ class BrowserClock : public sim::Clock {
   int64_t Now() override { return now_; }
   void WaitUntil(int64_t line) override;
 
+  // The program's time in milliseconds, and how much of the browser's time
+  // was let slip in all: their sum follows performance.now(), a retrace
+  // behind at most, at every animation frame in which the program ran.
+  double ProgramMs() const;
+  double slipped_ms() const { return slipped_ms_; }
+
  private:
   // The browser's time in milliseconds since the program's time 0.
   double BrowserMs();
 
   double start_ms_;
+  double slipped_ms_ = 0;
   int64_t now_ = 0;  // the program's time
 };
 

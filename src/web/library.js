@@ -1,7 +1,8 @@
 // What the program in WebAssembly asks of its page (src/web/main.cpp and
 // browser_clock.cpp). The page passes its handlers in the module's options:
 // onProgramOutput(bytes), onProgramEnd(exitCode), onFrame() (an animation
-// frame in which the program has run: present now), onScreen() (a new
+// frame in which the program has run: present now), onRetrace() (a new
+// screen at a retrace, or the blank of the text mode), onScreen() (a new
 // screen came outside an animation frame), onCycled() (the colours have
 // begun to cycle). A module whose `stopped` is set
 // never wakes again: the page has dropped it.
@@ -27,6 +28,7 @@ mergeInto(LibraryManager.library, {
   },
 
   web_screen: function() {
+    if (Module['onRetrace']) Module['onRetrace']();
     if (!Module['webInFrame'] && Module['onScreen']) Module['onScreen']();
   },
 

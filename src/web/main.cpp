@@ -39,18 +39,20 @@ constexpr int kModAlt = 4;
 
 class Show {
  public:
-  Show() : machine_(Options()) {}
+  Show() : clock_(std::make_shared<BrowserClock>()), machine_(Options(clock_)) {}
 
   int Run();
   bool Key(const char* key, const char* code, int mods);
   bool Present();
   const uint8_t* pixels() const { return reinterpret_cast<const uint8_t*>(pixels_.data()); }
+  const uint8_t* dac() const { return snapshot_.dac.data(); }
+  const BrowserClock& clock() const { return *clock_; }
 
  private:
-  static sim::MachineOptions Options() {
+  static sim::MachineOptions Options(std::shared_ptr<BrowserClock> clock) {
     sim::MachineOptions o;
     o.real_time = true;
-    o.clock = std::make_shared<BrowserClock>();
+    o.clock = std::move(clock);
     return o;
   }
   void OnModeSet();
@@ -58,6 +60,7 @@ class Show {
   void Blank();
   bool Rotated(const screen::Dac& before) const;
 
+  std::shared_ptr<BrowserClock> clock_;
   sim::Machine machine_;
   bool showing_ = false;  // mode 13h is on the monitor
   bool cycled_ = false;   // the colours have moved on by one place
@@ -173,6 +176,21 @@ EMSCRIPTEN_KEEPALIVE int web_present() {
 // 320x200 RGBA pixels, top row first.
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_pixels() {
   return web::show != nullptr ? web::show->pixels() : nullptr;
+}
+
+// The 768 bytes of the DAC (6-bit levels, R G B an entry) at the newest
+// retrace in mode 13h; all 0 once the text mode is back.
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_dac() {
+  return web::show != nullptr ? web::show->dac() : nullptr;
+}
+
+// The program's time in ms, and the browser's time let slip while the
+// tab got no animation frames (browser_clock.h).
+EMSCRIPTEN_KEEPALIVE double web_program_ms() {
+  return web::show != nullptr ? web::show->clock().ProgramMs() : 0;
+}
+EMSCRIPTEN_KEEPALIVE double web_slipped_ms() {
+  return web::show != nullptr ? web::show->clock().slipped_ms() : 0;
 }
 
 }  // extern "C"

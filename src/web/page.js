@@ -87,7 +87,7 @@
     runAgain.hidden = true;
     for (const button of Object.values(downloads)) button.hidden = true;
     blank();
-    const run = { module: null, ended: false, options: null };
+    const run = { module: null, ended: false, options: null, frames: 0 };
     run.options = {
       wasmBinary: binary,
       preRun: [(m) => { if (bytes !== null) m.FS.writeFile('/pics.d', bytes); }],
@@ -96,7 +96,11 @@
       // The program runs at animation frames and the page presents right
       // after it, in the same frame; a screen that comes at another time
       // (the start) asks for a frame of its own.
-      onFrame: () => { if (run === current) present(); },
+      onFrame: () => {
+        run.frames++;
+        if (run === current) present();
+      },
+      onRetrace: () => { if (run === current) retrace(run); },
       onScreen: () => { if (run === current) requestPresent(); },
       onCycled: () => {
         if (run !== current) return;
@@ -121,6 +125,29 @@
     canvas.focus();
   }
 
+  // What scripts may watch of the show, in the program's time rather than
+  // in frames the browser managed to draw: `shownAt`, the program's time in
+  // ms of the retrace whose screen the canvas shows; and at every retrace a
+  // 'picshow-retrace' event on the canvas whose detail holds the program's
+  // time (programMs), the browser's time let slip so far (slippedMs), the
+  // page's time (pageMs), the animation frames in which the program has
+  // run before this one (frame; those of one frame share it) and the sum of
+  // the DAC's 768 levels (level).
+  const watch = { shownAt: null };
+  window.picshow = watch;
+
+  function retrace(run) {
+    const m = run.module;
+    if (m === null) return;  // its first screen, before the module is known
+    run.retraceMs = m._web_program_ms();
+    const dac = m.HEAPU8.subarray(m._web_dac(), m._web_dac() + 768);
+    let level = 0;
+    for (let i = 0; i < dac.length; i++) level += dac[i];
+    canvas.dispatchEvent(new CustomEvent('picshow-retrace', { detail: {
+      programMs: run.retraceMs, slippedMs: m._web_slipped_ms(), pageMs: performance.now(),
+      frame: run.frames, level } }));
+  }
+
   // The newest screen of the program, with the DAC of its retrace.
   function present() {
     const run = current;
@@ -135,6 +162,7 @@
       run.image = new ImageData(pixels, kWidth, kHeight);
     }
     context.putImageData(run.image, 0, 0);
+    watch.shownAt = run.retraceMs === undefined ? null : run.retraceMs;
     if (firstFrame) {
       firstFrame = false;
       performance.mark('picshow-first-frame');

@@ -110,6 +110,30 @@ class Browser:
         assert picture.size == (WIDTH, HEIGHT), picture.size
         return t, picture.tobytes()
 
+    def shown(self):
+        """(the program's time in ms of the retrace on the canvas, RGBA bytes
+        of the canvas), read in one turn of the page's thread."""
+        at, data_url = self.driver.execute_script(
+            "return [picshow.shownAt, document.getElementById('screen').toDataURL()];")
+        png = base64.b64decode(data_url.split(',', 1)[1])
+        return at, Image.open(io.BytesIO(png)).convert('RGBA').tobytes()
+
+    def record_retraces(self):
+        """From now on the page's retrace events are kept, for retraces()."""
+        self.driver.execute_script("""
+            window.testRetraces = [];
+            if (!window.testRecording) {
+              window.testRecording = true;
+              document.getElementById('screen').addEventListener('picshow-retrace',
+                  (e) => window.testRetraces.push(e.detail));
+            }""")
+
+    def retraces(self):
+        """The retrace events since record_retraces() or the last call, each
+        a dict of programMs, slippedMs, pageMs and level."""
+        return self.driver.execute_script(
+            'const r = window.testRetraces; window.testRetraces = []; return r;')
+
     def terminal(self):
         return self.driver.find_element(By.ID, 'terminal').text
 

@@ -24,6 +24,18 @@ INDICES = page.test_indices()
 GREY = bytes(i // 4 for i in range(768))
 
 
+def by_frame(events):
+    """Retrace events in runs, one an animation frame in which the program
+    ran, as the page numbers them."""
+    frames = []
+    for e in events:
+        if frames and e['frame'] == frames[-1][-1]['frame']:
+            frames[-1].append(e)
+        else:
+            frames.append([e])
+    return frames
+
+
 class PageTest(unittest.TestCase):
     """A server with the test's pictures and one browser for the class."""
 
@@ -90,23 +102,26 @@ class PageTest(unittest.TestCase):
         return pcx
 
     def end_with(self, send):
-        """Calls send while the colours cycle; checks the fade-out, the
-        black screen and exit code 0."""
+        """Calls send while the colours cycle; checks the fade-out in the
+        DAC of every retrace, in the program's time, then the black screen
+        and exit code 0."""
         self.open_picture('test.pcx')
-        _, _, rgba = self.wait_for_cycling()
-        full = page.brightness(rgba)
+        self.wait_for_cycling()
+        self.browser.record_retraces()
         send()
-        fading = []
-        while 'exit code' not in self.browser.terminal():
-            _, rgba = self.browser.shot()
-            b = page.brightness(rgba)
-            if 0 < b < 0.9 * full:
-                fading.append(b)
         self.assertEqual(self.browser.wait_for_exit(), 0)
-        self.assertGreaterEqual(len(fading), 3, 'the fade-out is seen')
-        self.assertEqual(fading, sorted(fading, reverse=True), 'it only darkens')
+        retraces = self.browser.retraces()
+        levels = [r['level'] for r in retraces]
+        self.assertEqual(levels, sorted(levels, reverse=True), 'it only darkens')
+        self.assertEqual(levels[-1], 0, 'black at the end')
+        fading = [r['programMs'] for r in retraces if 0 < r['level'] < levels[0]]
+        black = next(r['programMs'] for r in retraces if r['level'] == 0)
+        self.assertGreater(len(set(levels)), 30, 'the fade-out goes by steps')
+        # The fade takes 0.9 s of the PC's time, whatever frames the browser
+        # drew of it.
+        self.assertAlmostEqual((black - fading[0]) / 1000, 0.9, delta=0.05)
         _, rgba = self.browser.shot()
-        self.assertEqual(page.brightness(rgba), 0, 'black at the end')
+        self.assertEqual(page.brightness(rgba), 0, 'black on the canvas')
 
     def full_screen_element(self):
         return self.browser.driver.execute_script(
@@ -160,42 +175,63 @@ class Show(PageTest):
         _, later, _ = self.wait_for_cycling()
         self.assertNotEqual(n, later)
 
-    def test_cycles_about_70_times_a_second_of_page_time(self):
-        # One rotation per retrace. A browser starved of CPU (the rest of the
-        # suite runs beside it) wakes the program late now and then, and a
-        # retrace missed is a rotation missed, so the best of three windows
-        # counts, and a few missed frames are let pass; tied to the display's
-        # 60 Hz, or to two timer turns a frame, it would be far off.
+    def test_one_rotation_a_retrace_at_70_retraces_a_second_of_page_time(self):
+        # In the program's time, which the page reports beside the canvas
+        # and at each retrace: a busy browser draws fewer frames, but the
+        # program still runs every retrace, and the time it lets slip after
+        # a long gap (see the next test) is counted apart.
         self.open_picture('test.pcx')
-        rates = []
-        for _ in range(3):
-            t1, n1, _ = self.wait_for_cycling()
-            time.sleep(2)  # 140 rotations: less than one turn of 255
-            t2, n2, _ = self.wait_for_cycling()
-            rates.append((n2 - n1) % 255 / ((t2 - t1) / 1000))
-        best = min(rates, key=lambda r: abs(r - page.RETRACE_HZ))
-        self.assertGreater(best, page.RETRACE_HZ * 0.92, rates)
-        self.assertLess(best, page.RETRACE_HZ * 1.03, rates)
+        self.wait_for_cycling()
+        self.browser.record_retraces()
+        at1, rgba1 = self.browser.shown()
+        time.sleep(2)
+        at2, rgba2 = self.browser.shown()
+        n1, n2 = page.find_rotation(rgba1, INDICES), page.find_rotation(rgba2, INDICES)
+        retraces = round((at2 - at1) / 1000 * page.RETRACE_HZ)
+        self.assertGreater(retraces, 0)
+        self.assertEqual((n2 - n1) % 255, retraces % 255, 'one rotation a retrace')
+        # The program's time plus the time let slip follows the page's
+        # time: at the last retrace that each animation frame runs, the
+        # program is about a retrace behind the page at most (the wait for
+        # the retrace's end may fall in the next frame), never ahead, busy
+        # browser or not; a clock 3% slow would drift 60 ms off in 2 s.
+        events = self.browser.retraces()
+        last_of_frame = [frame[-1] for frame in by_frame(events)]
+        behind = [e['pageMs'] - e['programMs'] - e['slippedMs'] for e in last_of_frame]
+        self.assertGreater(len(events), 100)
+        self.assertLess(max(behind) - min(behind), 2 * 1000 / page.RETRACE_HZ, behind)
+        # And every retrace is there, one 449 lines after the other.
+        steps = [b['programMs'] - a['programMs'] for a, b in zip(events, events[1:])]
+        self.assertTrue(all(abs(d - 1000 / page.RETRACE_HZ) < 0.01 for d in steps), steps)
 
     def test_after_a_stall_catches_up_a_quarter_second_and_lets_the_rest_slip(self):
         # The page's thread blocked for 1.5 s gets no animation frames: the
-        # program then runs the retraces of at most 250 ms exactly and the
-        # PC's clock slips by the rest. Running every missed retrace, or
-        # none of them, is 87 or 17 rotations off. A browser starved of CPU
-        # may stall on its own too, so the best of three tries counts.
+        # program then runs the retraces of 250 ms exactly, in the first
+        # frame after, and the PC's clock slips by the rest of the gap.
+        # Running every missed retrace, or none of them, is 87 or 17
+        # retraces off.
         stall_ms = 1500
         self.open_picture('test.pcx')
-        offs = []
-        for _ in range(3):
-            t1, n1, _ = self.wait_for_cycling()
-            self.browser.driver.execute_script(
-                'const end = performance.now() + arguments[0];'
-                'while (performance.now() < end) {}', stall_ms)
-            time.sleep(1)
-            t2, n2, _ = self.wait_for_cycling()
-            expected = (t2 - t1 - stall_ms + 250) / 1000 * page.RETRACE_HZ
-            offs.append((n2 - n1) % 255 - expected)
-        self.assertLess(min(abs(o) for o in offs), 8, offs)
+        self.wait_for_cycling()
+        self.browser.record_retraces()
+        self.browser.driver.execute_script("""
+            requestAnimationFrame(() => {
+              window.testStallAt = performance.now();
+              const end = window.testStallAt + arguments[0];
+              while (performance.now() < end) {}
+            });""", stall_ms)
+        time.sleep(2.5)
+        stall_at = self.browser.driver.execute_script('return window.testStallAt;')
+        events = self.browser.retraces()
+        before = [e for e in events if e['pageMs'] <= stall_at]
+        after = [e for e in events if e['pageMs'] >= stall_at + stall_ms]
+        self.assertTrue(before and after)
+        first_frame = by_frame(after)[0]
+        caught_up = first_frame[-1]['programMs'] - before[-1]['programMs']
+        self.assertGreaterEqual(caught_up, 250, events)
+        self.assertLess(caught_up, 250 + 2 * 1000 / page.RETRACE_HZ, events)
+        slipped = first_frame[-1]['slippedMs'] - before[-1]['slippedMs']
+        self.assertGreater(slipped, stall_ms - 250 - 1000 / page.RETRACE_HZ, events)
 
     def test_bundled_sample_without_a_picture_parameter(self):
         self.browser.open(self.server.url())
@@ -474,17 +510,20 @@ class Downloads(PageTest):
         path = os.path.join(self.downloads.name, name)
         if os.path.exists(path):
             os.remove(path)
+        self.browser.record_retraces()
         self.button(kind).click()
         progress = self.browser.driver.find_element(By.ID, 'progress')
-        seen = set()
+        seen = False
         while not os.path.exists(path):
-            if progress.is_displayed():
-                _, n, _ = self.wait_for_cycling(self.shown)
-                seen.add(n)
+            if progress.is_displayed() and not seen:
+                self.wait_for_cycling(self.shown)
+                seen = True
             time.sleep(0.05)
         if kind == 'webp':
-            # WebP takes seconds: the page is seen responsive meanwhile.
-            self.assertGreater(len(seen), 1, 'the colours cycle while the WebP is encoded')
+            # WebP takes seconds, whatever the machine: the program runs on
+            # the page meanwhile, frame after frame.
+            self.assertGreater(len(by_frame(self.browser.retraces())), 1,
+                               'the colours cycle while the WebP is encoded')
         self.browser.wait_for(lambda: not progress.is_displayed(), 10, 'the end of the encoding')
         note = self.browser.driver.find_element(By.ID, 'note').text
         self.assertIn(name + ': %d bytes, made in ' % os.path.getsize(path), note)
