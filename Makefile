@@ -28,13 +28,13 @@ test: deps
 
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer. The
 # web page is WebAssembly whatever the host build: its browser tests run in
-# `make test`, as does the test of the Debian package, which has no
-# sanitizers.
+# `make test`, as do the test of the Debian package, which has no
+# sanitizers, and the configure table, which builds without them.
 test-sanitize:
 	@tools/install-deps.sh show tests dos bench
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DPICSHOW_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
-	ctest --test-dir $(BUILD)-sanitize --output-on-failure --no-tests=error -j $(JOBS) -LE 'dosbox|bochs|browser|package'
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure --no-tests=error -j $(JOBS) -LE 'dosbox|bochs|browser|package|configure'
 
 # The show in a window, on the project's own sample picture. Installs the
 # packages of the show alone and builds only the show and the sample maker;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the groups named (tools/packages/GROUP.txt;
 # every group when none is named) that are missing: apt-get directly as
-# root, through sudo otherwise. Does nothing when all are there.
+# root, through sudo otherwise; without sudo, names them and the command
+# for root, and ends with 77. Does nothing when all are there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lists=()
@@ -24,8 +25,18 @@ while read -r pkg _; do
   [ "$status" = "install ok installed" ] || missing+=("$pkg")
 done < <(cat "${lists[@]}" | sort -u)
 [ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null; then
+  sudo=(sudo)
+else
+  # No way to root from here: say what root has to run, and fail as
+  # sysexits.h's EX_NOPERM.
+  echo "install-deps.sh: missing Debian packages: ${missing[*]}" >&2
+  echo "install-deps.sh: as root, run: su -c 'apt-get install --no-install-recommends ${missing[*]}'" >&2
+  exit 77
+fi
 echo "installing: ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 # .ci/run has already refreshed the package lists.
 if [ "${PICSHOW_APT_UPDATED:-}" != 1 ]; then "${sudo[@]}" apt-get update; fi
