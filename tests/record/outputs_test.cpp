@@ -110,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A small file system of its own, full before the export is: a tmpfs
 // mounted in a mount namespace of this test's process, which the recorder
-// inherits, so that nothing outside sees it. Needs root (CI runs as root).
+// inherits, so that nothing outside sees it. Needs root (CI runs as root),
+// and a root directory that is a mount point, since only a mount can be
+// made private: in a plain chroot it is none, and the tmpfs would show
+// through to the mounts outside.
 class FullDisk : public testing::Test {
  protected:
   void SetUp() override {
@@ -118,9 +121,13 @@ class FullDisk : public testing::Test {
       GTEST_SKIP() << "no mount namespace of its own (" << std::strerror(errno)
                    << "); needs root, as in CI";
     }
-    ASSERT_EQ(mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
-    ASSERT_EQ(mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=512k"), 0)
-        << std::strerror(errno);
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      GTEST_SKIP() << "no private mount namespace: / cannot be made private ("
+                   << std::strerror(errno) << "); in a chroot / is no mount point";
+    }
+    if (mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=512k") != 0) {
+      GTEST_SKIP() << "no tmpfs of its own (" << std::strerror(errno) << ")";
+    }
     mounted_ = true;
   }
   void TearDown() override {
