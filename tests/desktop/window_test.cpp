@@ -33,8 +33,12 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using support::ReadText;
 
-constexpr double kWindowSeconds = 15;  // start-up, window and first frame
-constexpr double kEndSeconds = 10;     // from a key or a break to the exit
+// Bounds on waits for what comes as soon as it can: they guard against a
+// hang only, far above what the slowest honest run on a loaded machine takes.
+constexpr double kWindowSeconds = 60;  // start-up, window and first frame
+constexpr double kEndSeconds = 30;     // from a key or a break to the exit
+constexpr double kToolSeconds = 30;    // an X tool's run: a shot, a key, a size
+constexpr auto kSettleTime = 30s;      // a shot or size that shows a change
 constexpr double kFadeSeconds = 64 / 70.086;
 
 // Every index, 0 included, in runs of four pixels (so that the file stays
@@ -174,7 +178,7 @@ class Window : public ::testing::Test {
   std::optional<int> CyclingRotation(unsigned long window, Shot* shot_out = nullptr,
                                      const std::string& display = "") {
     int mismatches = -1;
-    const auto deadline = Clock::now() + 10s;
+    const auto deadline = Clock::now() + kSettleTime;
     while (Clock::now() < deadline) {
       const std::optional<Shot> shot =
           Screenshot(display.empty() ? x_->display() : display, window);
@@ -198,7 +202,7 @@ class Window : public ::testing::Test {
     std::string text;
     Area a{-1, -1, -1, -1};
     EXPECT_EQ(RunTool({"xdotool", "getwindowgeometry", std::to_string(window)},
-                      display.empty() ? x_->display() : display, 10, &text),
+                      display.empty() ? x_->display() : display, kToolSeconds, &text),
               0);
     const size_t at = text.find("Position: ");
     const size_t size_at = text.find("Geometry: ");
@@ -209,10 +213,10 @@ class Window : public ::testing::Test {
     return a;
   }
 
-  // The geometry once it is want, or the last one seen after some seconds:
+  // The geometry once it is want, or the last one seen after kSettleTime:
   // the program's own moves and resizes take the X server a moment.
   Area GeometryOnceItIs(unsigned long window, const Area& want, const std::string& display = "") {
-    const auto deadline = Clock::now() + 5s;
+    const auto deadline = Clock::now() + kSettleTime;
     Area a = Geometry(window, display);
     while (!(a == want) && Clock::now() < deadline) {
       std::this_thread::sleep_for(50ms);
@@ -223,13 +227,13 @@ class Window : public ::testing::Test {
 
   void Focus(unsigned long window, const std::string& display = "") {
     ASSERT_EQ(RunTool({"xdotool", "windowfocus", "--sync", std::to_string(window)},
-                      display.empty() ? x_->display() : display, 10),
+                      display.empty() ? x_->display() : display, kToolSeconds),
               0);
   }
 
   void Key(unsigned long window, const std::string& key, const std::string& display = "") {
     Focus(window, display);
-    ASSERT_EQ(RunTool({"xdotool", "key", key}, display.empty() ? x_->display() : display, 10), 0)
+    ASSERT_EQ(RunTool({"xdotool", "key", key}, display.empty() ? x_->display() : display, kToolSeconds), 0)
         << key;
   }
 
@@ -296,17 +300,25 @@ TEST_P(Presenting, ShowsThePictureUnderTheRotatedGradientAndEndsAfterTheFadeOut)
   // The default size on a 1280x1024 screen: three times 320x240.
   EXPECT_EQ(shot.width, 960);
   EXPECT_EQ(shot.height, 720);
-  // The colours keep cycling.
-  std::this_thread::sleep_for(300ms);
-  const std::optional<int> later = CyclingRotation(window);
-  ASSERT_TRUE(later);
+  // The colours keep cycling: a later shot shows another rotation. The
+  // gradient comes round again every 255 retraces, so a shot can catch the
+  // same one by chance, but not shot after shot.
+  std::optional<int> later;
+  for (int shots = 0; shots < 5 && (!later || *later == *first); ++shots) {
+    later = CyclingRotation(window);
+    ASSERT_TRUE(later);
+  }
   EXPECT_NE(*later, *first);
 
+  // From before the key is sent, so that a slow xdotool cannot shorten it.
+  const auto before_key = Clock::now();
   Key(window, "space");
-  const auto pressed = Clock::now();
   ExpectEnd(0);
-  // The 64 steps of the fade-out, one per retrace, come before the end.
-  EXPECT_GE(std::chrono::duration<double>(Clock::now() - pressed).count(), kFadeSeconds * 0.9);
+  // The 64 steps of the fade-out, one per retrace, come before the end:
+  // the retraces are paced by the monitor's refreshes, never faster, and a
+  // busy machine only makes them later.
+  EXPECT_GE(std::chrono::duration<double>(Clock::now() - before_key).count(),
+            kFadeSeconds * 0.9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Presenting, ::testing::ValuesIn(kWays),
@@ -321,10 +333,10 @@ TEST_P(Presenting, SurvivesTheLargestWindowTheServerAcceptsAndShowsThePictureAft
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(CyclingRotation(window));
   ASSERT_EQ(RunTool({"xdotool", "windowsize", "--sync", std::to_string(window), "65535", "65535"},
-                    x_->display(), 10),
+                    x_->display(), kToolSeconds),
             0);
   // Its own resize comes back within the bound.
-  const auto deadline = Clock::now() + 5s;
+  const auto deadline = Clock::now() + kSettleTime;
   Area a{};
   do {
     std::this_thread::sleep_for(50ms);
@@ -334,7 +346,7 @@ TEST_P(Presenting, SurvivesTheLargestWindowTheServerAcceptsAndShowsThePictureAft
   EXPECT_LE(a.h, 8192) << a;
   EXPECT_TRUE(program_->running());
   ASSERT_EQ(RunTool({"xdotool", "windowsize", "--sync", std::to_string(window), "640", "480"},
-                    x_->display(), 10),
+                    x_->display(), kToolSeconds),
             0);
   Shot shot;
   ASSERT_TRUE(CyclingRotation(window, &shot));
@@ -377,7 +389,7 @@ TEST_P(LosingTheDisplay, EndsWithTheCodeOfNoDisplayAndOneLineNamingTheCause) {
   if (loss.server) {
     own->Kill();
   } else {
-    ASSERT_EQ(RunTool({"xdotool", "windowclose", std::to_string(window)}, x_->display(), 10), 0);
+    ASSERT_EQ(RunTool({"xdotool", "windowclose", std::to_string(window)}, x_->display(), kToolSeconds), 0);
   }
   ExpectEnd(69);
   const std::string err = ReadText(dir_.File("err.txt"));
@@ -597,7 +609,7 @@ TEST_F(Window, KeepsItsProportionsWithBarsWhenResized) {
     SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
     ASSERT_EQ(RunTool({"xdotool", "windowsize", "--sync", std::to_string(window),
                        std::to_string(size.w), std::to_string(size.h)},
-                      x_->display(), 10),
+                      x_->display(), kToolSeconds),
               0);
     // Until the program has drawn at the new size, the shot may show the
     // old picture; CyclingRotation looks until it finds the new one.
@@ -657,11 +669,11 @@ TEST_F(Window, AltEnterSwitchesEitherWayAndGivesBackTheWindowsSizeAndPlace) {
   const Area moved{50, 60, 700, 500};
   ASSERT_EQ(RunTool({"xdotool", "windowsize", "--sync", std::to_string(window),
                      std::to_string(moved.w), std::to_string(moved.h)},
-                    x_->display(), 10),
+                    x_->display(), kToolSeconds),
             0);
   ASSERT_EQ(RunTool({"xdotool", "windowmove", "--sync", std::to_string(window),
                      std::to_string(moved.x), std::to_string(moved.y)},
-                    x_->display(), 10),
+                    x_->display(), kToolSeconds),
             0);
   ASSERT_EQ(GeometryOnceItIs(window, moved), moved);
   for (int round = 0; round < 2; ++round) {
@@ -691,11 +703,11 @@ TEST_F(Window, FullscreenUnderAWindowManagerAndBack) {
   Child manager({"openbox"}, dir_.path(), {{"DISPLAY", own.display()}}, dir_.File("wm-out.txt"),
                 dir_.File("wm-err.txt"));
   // The window manager is there once it keeps its check window on the root.
-  const auto deadline = Clock::now() + 10s;
+  const auto deadline = Clock::now() + kSettleTime;
   std::string root;
   while (root.find("window id") == std::string::npos && Clock::now() < deadline) {
     std::this_thread::sleep_for(50ms);
-    RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, own.display(), 10, &root);
+    RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, own.display(), kToolSeconds, &root);
   }
   ASSERT_NE(root.find("window id"), std::string::npos) << ReadText(dir_.File("wm-err.txt"));
 

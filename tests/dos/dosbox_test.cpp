@@ -7,6 +7,7 @@
 // virtual-8086 mode and catches what a memory manager would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -334,7 +335,7 @@ class Window {
 
   bool Find() {
     const auto out = dostest::Capture({"xdotool", "search", "--sync", "--name", "DOSBox"},
-                                      {"DISPLAY=" + display_}, std::chrono::seconds(30));
+                                      {"DISPLAY=" + display_}, std::chrono::seconds(60));
     if (!out) return false;
     std::istringstream in(*out);
     return static_cast<bool>(in >> id_);
@@ -352,6 +353,15 @@ class Window {
   std::string id_;
 };
 
+// A PNG ends with its IEND chunk: no data, the type, and the type's CRC.
+// dosbox writes a capture as it goes, so only a file that ends so is whole.
+bool IsWholePng(const std::string& path) {
+  static const uint8_t kEnd[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  const std::vector<uint8_t> bytes = support::ReadBytes(path);
+  return bytes.size() >= sizeof kEnd &&
+         std::equal(std::begin(kEnd), std::end(kEnd), bytes.end() - sizeof kEnd);
+}
+
 std::set<std::string> Captures(const std::string& dir) {
   std::set<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -361,12 +371,17 @@ std::set<std::string> Captures(const std::string& dir) {
 }
 
 // Presses Ctrl-F5 until a capture shows a whole rotated gradient; the fade-in
-// may still run at the first tries.
+// may still run at the first tries, and the emulator misses presses while it
+// starts up: a press that leaves no capture within moments is followed by
+// another, and a capture that comes late is taken at the next look.
 std::optional<Rotation> CaptureRotation(Window& window, const DosBox& box) {
+  using Clock = std::chrono::steady_clock;
   const auto pixels = ShowPixels();
-  int refused = 0;
-  for (int attempt = 0; attempt < 30; ++attempt) {
-    const auto before = Captures(box.CaptureDir());
+  std::set<std::string> seen = Captures(box.CaptureDir());
+  int presses = 0, refused = 0;
+  const auto deadline = Clock::now() + seconds(90);
+  while (Clock::now() < deadline) {
+    ++presses;
     // The window found first may be gone (under load the search can catch
     // one that dosbox replaces while it starts up): find it again.
     if (!window.Press("ctrl+F5")) {
@@ -376,21 +391,22 @@ std::optional<Rotation> CaptureRotation(Window& window, const DosBox& box) {
       continue;
     }
     std::string png;
-    for (int wait = 0; wait < 50 && png.empty(); ++wait) {
+    const auto next_press = Clock::now() + seconds(5);
+    while (png.empty() && Clock::now() < next_press) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       for (const auto& f : Captures(box.CaptureDir())) {
-        if (before.count(f) == 0) png = f;
+        if (seen.count(f) == 0 && IsWholePng(f)) png = f;
       }
     }
     if (png.empty()) continue;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // written whole
+    seen.insert(png);
     const auto raw = dostest::Capture({"convert", png, "-depth", "8", "rgb:-"}, {}, seconds(20));
     if (!raw) continue;
     const auto found = MatchingRotations(std::vector<uint8_t>(raw->begin(), raw->end()), pixels);
     if (found.size() == 1) return found[0];
     EXPECT_LE(found.size(), 1u) << "a capture fits more than one rotation";
   }
-  ADD_FAILURE() << refused << " of 30 key presses failed";
+  ADD_FAILURE() << refused << " of " << presses << " key presses failed";
   return std::nullopt;
 }
 

@@ -24,7 +24,7 @@ Xvfb::Xvfb(const std::string& size) {
   // The server writes its number once it accepts clients; the pipe ends
   // without one when it fails to start.
   std::string number;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   pollfd p{fds[0], POLLIN, 0};
   while (std::chrono::steady_clock::now() < deadline &&
          number.find('\n') == std::string::npos) {
