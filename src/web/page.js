@@ -26,6 +26,9 @@
   const downloads = { webp: document.getElementById('download-webp'),
                       gif: document.getElementById('download-gif') };
   const progress = document.getElementById('progress');
+  const ended = document.getElementById('ended');
+  const endedWords = document.getElementById('ended-words');
+  const exitCode = document.getElementById('exit-code');
 
   // The module's code, fetched once for every run and for the converter,
   // while the picture comes.
@@ -53,12 +56,29 @@
     terminal.textContent += text;
   }
 
+  // What the end of the program means, in words, by its exit code (the
+  // README's table); the program's own line above says more for a picture
+  // that did not load.
+  function endWords(code) {
+    switch (code) {
+      case 0: return 'The show has ended.';
+      case 255: return 'The show was stopped by Ctrl-C or Ctrl-Break.';
+      case kSoftwareExit: return 'The simulated PC stopped.';
+      default: return 'The picture could not be shown.';
+    }
+  }
+
   function end(run, code) {
     if (run !== current || run.ended) return;
     run.ended = true;
     present();
-    write(new TextEncoder().encode('exit code ' + code + '\n'));
+    ended.hidden = false;
+    endedWords.textContent = endWords(code) +
+        ' Run again starts it anew; or choose a picture of your own.';
+    exitCode.textContent = 'exit code ' + code;
     runAgain.hidden = false;
+    // Full screen would leave a black screen with no controls on it.
+    if (document.fullscreenElement !== null) document.exitFullscreen().catch(() => {});
   }
 
   function fault(run, what) {
@@ -84,6 +104,7 @@
     }
     stop();
     terminal.textContent = '';
+    ended.hidden = true;
     runAgain.hidden = true;
     for (const button of Object.values(downloads)) button.hidden = true;
     blank();
@@ -253,6 +274,14 @@
     }, kDoubleTapMs);
   });
 
+  // A file's size as people read it: 5.4 MB, 312.5 kB, 46 bytes (decimal
+  // units, as file managers give them).
+  function sizeInWords(bytes) {
+    if (bytes < 1000) return bytes + (bytes === 1 ? ' byte' : ' bytes');
+    if (bytes < 1000 * 1000) return (bytes / 1000).toFixed(1) + ' kB';
+    return (bytes / (1000 * 1000)).toFixed(1) + ' MB';
+  }
+
   // The animation of the picture on the screen, as
   // picshow-record --loop --scale 1 --video NAME.FORMAT makes it.
   // Threads for the export where the page may have them: the processors,
@@ -306,7 +335,8 @@
       link.click();
       link.remove();
       setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-      finish(name + ': ' + m.bytes.length + ' bytes, made in ' + seconds.toFixed(1) + ' s' +
+      finish(name + ': ' + sizeInWords(m.bytes.length) + ', made in ' + seconds.toFixed(1) +
+             ' s' +
              (m.threads > 0 ? ' on ' + m.threads + ' threads' : ' on one thread'));
     };
     // A worker whose script does not load reports no message, only this.

@@ -191,14 +191,23 @@ class Browser:
                 raise AssertionError('timed out waiting for ' + what)
             time.sleep(0.02)
 
-    def wait_for_exit(self, seconds=10):
-        """The exit code that the terminal's last line gives."""
-        def code():
-            lines = self.terminal().splitlines()
-            if lines and lines[-1].startswith('exit code '):
-                return lines[-1]
+    def exit_code(self):
+        """The exit code that the end line gives in its small print, or None
+        while the program runs."""
+        ended = self.driver.find_element(By.ID, 'ended')
+        if not ended.is_displayed():
             return None
-        return int(self.wait_for(code, seconds, 'exit code').split()[-1])
+        text = self.driver.find_element(By.ID, 'exit-code').text
+        assert text.startswith('exit code '), text
+        return int(text.split()[-1])
+
+    def end_words(self):
+        return self.driver.find_element(By.ID, 'ended-words').text
+
+    def wait_for_exit(self, seconds=10):
+        """The exit code, once the program has ended."""
+        return self.wait_for(lambda: self.exit_code() is not None, seconds, 'the end') and \
+            self.exit_code()
 
 
 def level8(v):

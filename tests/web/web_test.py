@@ -7,6 +7,7 @@ Run as: web_test.py WEB_DIR [unittest arguments, e.g. a class name]."""
 
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -87,7 +88,7 @@ class PageTest(unittest.TestCase):
 
     def assert_still_running(self, seconds):
         time.sleep(seconds)
-        self.assertNotIn('exit code', self.browser.terminal())
+        self.assertIsNone(self.browser.exit_code())
 
     def screen(self):
         return self.browser.driver.find_element(By.ID, 'screen')
@@ -228,8 +229,10 @@ class Show(PageTest):
         self.assertTrue(before and after)
         first_frame = by_frame(after)[0]
         caught_up = first_frame[-1]['programMs'] - before[-1]['programMs']
+        # At least 250 ms; more only by the time that passed while it ran.
+        running = first_frame[-1]['pageMs'] - first_frame[0]['pageMs']
         self.assertGreaterEqual(caught_up, 250, events)
-        self.assertLess(caught_up, 250 + 2 * 1000 / page.RETRACE_HZ, events)
+        self.assertLess(caught_up, 250 + 2 * 1000 / page.RETRACE_HZ + running, events)
         slipped = first_frame[-1]['slippedMs'] - before[-1]['slippedMs']
         self.assertGreater(slipped, stall_ms - 250 - 1000 / page.RETRACE_HZ, events)
 
@@ -271,10 +274,12 @@ class Typing(PageTest):
         self.assertFalse(button.is_displayed())
         self.actions().send_keys('x').perform()
         self.assertEqual(self.browser.wait_for_exit(), 0)
+        self.assertEqual(self.browser.end_words(), 'The show has ended. Run again starts it '
+                         'anew; or choose a picture of your own.')
         self.assertTrue(button.is_displayed())
         self.assertEqual(button.accessible_name, 'Run again')
         button.click()
-        self.assertNotIn('exit code', self.browser.terminal())
+        self.assertIsNone(self.browser.exit_code())
         self.wait_for_cycling()
         self.actions().send_keys(Keys.ESCAPE).perform()
         self.assertEqual(self.browser.wait_for_exit(), 0)
@@ -293,6 +298,8 @@ class Breaks(PageTest):
                 self.wait_for_cycling()
                 send(self.actions()).perform()
                 self.assertEqual(self.browser.wait_for_exit(), 255)
+                self.assertTrue(self.browser.end_words().startswith(
+                    'The show was stopped by Ctrl-C or Ctrl-Break. Run again'))
                 # No fade-out: the monitor keeps the picture as the last
                 # rotation left it, and it stands still.
                 _, rgba = self.browser.shot()
@@ -324,8 +331,10 @@ class LoadFailures(PageTest):
                 line = recorded_line(os.path.join(self.fixtures.name, name))
                 self.open_picture(name)
                 self.assertEqual(self.browser.wait_for_exit(), code)
+                self.assertTrue(self.browser.end_words().startswith(
+                    'The picture could not be shown. Run again'))
                 lines = self.browser.terminal().splitlines()
-                self.assertEqual(len(lines), 2, lines)
+                self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith(line), lines)
                 _, rgba = self.browser.shot()
                 self.assertEqual(page.brightness(rgba), 0, 'the screen was never touched')
@@ -403,6 +412,18 @@ class FullScreen(PageTest):
         time.sleep(0.5)
         self.actions().send_keys(Keys.ESCAPE).perform()
         self.assertEqual(self.browser.wait_for_exit(), 0)
+
+    def test_the_end_of_the_show_leaves_full_screen(self):
+        # Full screen would hold the black screen of the end, with no
+        # controls on it.
+        self.open_picture('test.pcx')
+        self.wait_for_cycling()
+        self.browser.driver.find_element(By.ID, 'full-screen').click()
+        self.check_full_screen()
+        self.actions().send_keys('x').perform()
+        self.assertEqual(self.browser.wait_for_exit(), 0)
+        self.browser.wait_for(lambda: self.full_screen_element() is None, 5, 'the page again')
+        self.assertTrue(self.browser.driver.find_element(By.ID, 'run-again').is_displayed())
 
     def test_a_double_click_goes_full_screen_and_back(self):
         self.open_picture('test.pcx')
@@ -526,7 +547,14 @@ class Downloads(PageTest):
                                'the colours cycle while the WebP is encoded')
         self.browser.wait_for(lambda: not progress.is_displayed(), 10, 'the end of the encoding')
         note = self.browser.driver.find_element(By.ID, 'note').text
-        self.assertIn(name + ': %d bytes, made in ' % os.path.getsize(path), note)
+        # The size as people read it, in kB or MB with one decimal, not in
+        # bytes.
+        size = re.match(re.escape(name) + r': (\d+\.\d) (kB|MB), made in ', note)
+        self.assertIsNotNone(size, note)
+        bytes_ = os.path.getsize(path)
+        self.assertEqual(size.group(2), 'MB' if bytes_ >= 1e6 else 'kB', note)
+        unit = 1e6 if bytes_ >= 1e6 else 1e3
+        self.assertAlmostEqual(float(size.group(1)), bytes_ / unit, delta=0.051)
         self.assertTrue(note.endswith(self.threads_said(isolated)), note)
         with open(path, 'rb') as f:
             return path, f.read()
@@ -643,7 +671,7 @@ class OwnPicture(PageTest):
         self.start_with_test_picture()
         self.pick(path)
         self.wait_for_cycling(expected)
-        self.assertNotIn('exit code', self.browser.terminal(), 'a new run, not the old one')
+        self.assertIsNone(self.browser.exit_code(), 'a new run, not the old one')
         note = self.browser.driver.find_element(By.ID, 'note').text
         self.assertIn('photo.png: 480x240 converted', note)
 
