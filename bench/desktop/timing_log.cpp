@@ -1,15 +1,15 @@
 // The timing hook of the desktop benchmark's build of picshow
 // (build/picshow-bench-desktop). With PICSHOW_TIMING_LOG=FILE set, each
-// moment that desktop/timing.h names is a line "WHAT N NS", NS nanoseconds
+// moment that frontend/timing.h names is a line "WHAT N NS", NS nanoseconds
 // since main() on the monotonic clock. The first line, "start 0 NS", gives
 // the wall-clock time of main() in nanoseconds since the epoch.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-#include "desktop/timing.h"
+#include "frontend/timing.h"
 
-namespace desktop {
+namespace frontend {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -52,4 +52,4 @@ TimingLog timing_log;
 
 void NoteTiming(const char* what, int64_t n) { timing_log.Note(what, n); }
 
-}  // namespace desktop
+}  // namespace frontend

@@ -1,14 +1,6 @@
 // The desktop program: picshow on the simulated PC in real time, with an SDL
-// window as its VGA monitor and keyboard.
-//
-// The program runs on a thread of its own, paced by the simulated VGA's
-// retrace at 70.086 Hz; SDL lives on the main thread. They meet in three
-// places:
-//   - a mode set (int 10h, AH = 00h): mode 13h opens the window, and the
-//     program waits until it is open; a text mode closes it;
-//   - each retrace: the frame and the DAC as they are become the newest
-//     screen, which the main thread presents at the monitor's next refresh;
-//   - console input: keys typed into the window, and console breaks.
+// window as its VGA monitor and keyboard (frontend/live.h runs it; the
+// window is opened by the mode set to 13h and closed by a text mode).
 #pragma once
 
 #include <cstdint>

@@ -5,16 +5,6 @@
 
 namespace desktop {
 
-void Events::Wait(bool& redraw) {
-  constexpr int kLongestMs = 20;
-  SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, kLongestMs)) {
-    do {
-      Handle(e, redraw);
-    } while (SDL_PollEvent(&e));
-  }
-}
-
 void Events::Poll(bool& redraw) {
   SDL_Event e;
   SDL_PumpEvents();
@@ -24,7 +14,6 @@ void Events::Poll(bool& redraw) {
 }
 
 void Events::Handle(const SDL_Event& e, bool& redraw) {
-  if (handshake_.IsWake(e)) return;
   switch (e.type) {
     case SDL_SYSWMEVENT:
       x11::NoteEvent(*e.syswm.msg);

@@ -6,7 +6,6 @@
 
 #include <SDL2/SDL.h>
 
-#include "desktop/handshake.h"
 #include "desktop/window.h"
 #include "sim/console.h"
 
@@ -15,12 +14,9 @@ namespace desktop {
 class Events {
  public:
   // fullscreen follows Alt+Enter, for the next window the program opens.
-  Events(Window& window, sim::Console& console, Handshake& handshake, bool& fullscreen)
-      : window_(window), console_(console), handshake_(handshake), fullscreen_(fullscreen) {}
+  Events(Window& window, sim::Console& console, bool& fullscreen)
+      : window_(window), console_(console), fullscreen_(fullscreen) {}
 
-  // Waits for an event (a new screen wakes it) for 20 ms at most, which
-  // bounds how late a SIGINT is noticed, then handles every one there is.
-  void Wait(bool& redraw);
   // Handles the events that are there, without waiting.
   void Poll(bool& redraw);
 
@@ -32,7 +28,6 @@ class Events {
 
   Window& window_;
   sim::Console& console_;
-  Handshake& handshake_;
   bool& fullscreen_;
 };
 

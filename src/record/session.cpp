@@ -11,7 +11,6 @@
 
 #include "convert/for_show.h"
 #include "host/exits.h"
-#include "host/machine_fault.h"
 #include "host/output_file.h"
 #include "record/run.h"
 #include "record/video.h"
@@ -170,7 +169,6 @@ int RunSession(const Options& options) {
     video->OnProgress([&progress](size_t done, size_t total) { progress.Done(done, total); });
   }
 
-  m.OnOutput([](const char* text, size_t length) { std::fwrite(text, 1, length, stdout); });
   m.OnBiosCall([&](const pc::Registers& in) {
     if (dumps.trace.begun()) {
       std::fprintf(dumps.trace.stream(), "int10 ax=%04X bx=%04X cx=%04X dx=%04X\n", in.ax, in.bx,
@@ -178,7 +176,9 @@ int RunSession(const Options& options) {
     }
   });
   bool frame_written = false;
-  const auto on_retrace = [&](const screen::Snapshot& shown) {
+  RecordedHooks hooks;
+  hooks.output = [](const char* text, size_t length) { std::fwrite(text, 1, length, stdout); };
+  hooks.on_retrace = [&](const screen::Snapshot& shown) {
     dumps.dac.Append(shown.dac.data(), shown.dac.size());
     // A failed export says why at the end; the show runs on.
     if (video) video->Add(shown);
@@ -190,15 +190,15 @@ int RunSession(const Options& options) {
 
   // After a fault nothing is committed: each dump begun is removed with its
   // OutputFile.
-  return host::RunReportingFault("picshow-record", [&] {
-    int code = RunRecorded(m, options, on_retrace);
-    std::fflush(stdout);
-    if (video) {
-      code = FinishVideo(options, *video, progress, dumps.video, code);
-      if (code == host::kIoErrorExit) return code;
-    }
-    return CommitDumps(named) ? code : host::kIoErrorExit;
-  });
+  const frontend::End end = RunRecorded(m, options, hooks);
+  if (end.faulted) return end.code;
+  int code = end.code;
+  std::fflush(stdout);
+  if (video) {
+    code = FinishVideo(options, *video, progress, dumps.video, code);
+    if (code == host::kIoErrorExit) return code;
+  }
+  return CommitDumps(named) ? code : host::kIoErrorExit;
 }
 
 }  // namespace record

@@ -64,13 +64,15 @@ class Export {
     mo.heap_bytes = options_.heap_bytes;
     mo.text_rows = options_.rows;
     sim::Machine m(mo);
-    m.OnHalt([this](uint8_t) {
+    record::RecordedHooks hooks;
+    hooks.on_retrace = [this](const screen::Snapshot& shown) { video_->Add(shown); };
+    // This build cannot unwind out of the program's end: the export is
+    // finished there, and the worker leaves through exit().
+    hooks.ended = [this](const frontend::End&) {
       Finish();
       std::exit(0);
-    });
-    record::RunRecorded(m, options_,
-                        [this](const screen::Snapshot& shown) { video_->Add(shown); });
-    Finish();
+    };
+    record::RunRecorded(m, options_, hooks);
   }
 
  private:

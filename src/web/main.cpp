@@ -9,9 +9,10 @@
 // have come, and the page presents the newest screen right after.
 //
 // The program's end cannot unwind as on a host: a C++ exception would have
-// to pass the Asyncify frames, so this build has none. The machine's halt
-// hook tells the page the exit code and leaves through exit(), which the
-// runtime turns into an unwind of the whole stack to the event loop.
+// to pass the Asyncify frames, so this build has none. The seam tells of
+// the end from within it, and the page is told the exit code and leaves
+// through exit(), which the runtime turns into an unwind of the whole stack
+// to the event loop.
 #include <emscripten.h>
 
 #include <array>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "frontend/seam.h"
 #include "screen/screen.h"
 #include "show/show.h"
 #include "sim/machine.h"
@@ -37,15 +39,18 @@ constexpr int kModShift = 1;
 constexpr int kModCtrl = 2;
 constexpr int kModAlt = 4;
 
-class Show {
+class Show : private frontend::Viewer {
  public:
-  Show() : clock_(std::make_shared<BrowserClock>()), machine_(Options(clock_)) {}
+  Show()
+      : clock_(std::make_shared<BrowserClock>()),
+        machine_(Options(clock_)),
+        seam_(machine_, *this, "picshow") {}
 
-  int Run();
+  int Run() { return seam_.Run().code; }
   bool Key(const char* key, const char* code, int mods);
   bool Present();
   const uint8_t* pixels() const { return reinterpret_cast<const uint8_t*>(pixels_.data()); }
-  const uint8_t* dac() const { return snapshot_.dac.data(); }
+  const uint8_t* dac() const { return latest_dac_.data(); }
   const BrowserClock& clock() const { return *clock_; }
 
  private:
@@ -55,64 +60,62 @@ class Show {
     o.clock = std::move(clock);
     return o;
   }
-  void OnModeSet();
-  void OnRetrace();
-  void Blank();
-  bool Rotated(const screen::Dac& before) const;
+  void Mode13h(bool on) override;
+  void Retrace(const screen::Snapshot& shown, int64_t n) override;
+  void Ended(const frontend::End& end) override;
+  void Output(const char* text, size_t length) override {
+    web_output(reinterpret_cast<const uint8_t*>(text), length);
+  }
+  bool Rotated(const screen::Dac& before, const screen::Dac& dac) const;
 
   std::shared_ptr<BrowserClock> clock_;
   sim::Machine machine_;
-  bool showing_ = false;  // mode 13h is on the monitor
-  bool cycled_ = false;   // the colours have moved on by one place
-  // The frame and the DAC at the latest retrace in mode 13h.
-  screen::Snapshot snapshot_;
-  uint64_t newest_ = 0;  // counts the snapshots taken
+  frontend::Seam seam_;
+  bool cycled_ = false;  // the colours have moved on by one place
+  // What the monitor shows: the seam's snapshot of the latest retrace in
+  // mode 13h, or black once the program left it for the text screen,
+  // which is the page's terminal.
+  const screen::Snapshot* latest_ = nullptr;
+  screen::Dac latest_dac_{};  // the DAC of the latest retrace; 0 in the text mode
+  uint64_t newest_ = 0;  // counts the screens handed over
   uint64_t shown_ = 0;
   // RGBA, as the canvas's ImageData holds it.
   std::array<uint32_t, screen::kFrameBytes> pixels_{};
 };
 
-int Show::Run() {
-  machine_.OnOutput([](const char* text, size_t length) {
-    web_output(reinterpret_cast<const uint8_t*>(text), length);
-  });
-  machine_.OnModeSet([this](uint8_t) { OnModeSet(); });
-  machine_.vga().OnRetrace([this](int64_t) { OnRetrace(); });
-  machine_.OnHalt([this](uint8_t exit_code) {
-    // After a break mode 13h stays: the monitor goes on showing the frame
-    // with the colours the DAC holds now.
-    if (showing_) OnRetrace();
-    web_ended(exit_code);
-    std::exit(exit_code);
-  });
-  const int code = machine_.Run(RunProgram);
-  web_ended(code);
-  return code;
-}
-
-void Show::OnModeSet() {
-  const bool mode13h = machine_.bios().InMode13h();
-  if (showing_ && !mode13h) Blank();  // the text screen is the page's terminal
-  showing_ = mode13h;
-}
-
-void Show::OnRetrace() {
-  if (!showing_) return;
-  const screen::Dac before = snapshot_.dac;
-  snapshot_.Take(machine_.vga().frame(), machine_.vga().dac());
+void Show::Mode13h(bool on) {
+  if (on) return;
+  latest_ = nullptr;
+  latest_dac_.fill(0);
   ++newest_;
   web_screen();
-  if (!cycled_ && Rotated(before)) {
+}
+
+void Show::Retrace(const screen::Snapshot& shown, int64_t) {
+  const bool rotated = !cycled_ && Rotated(latest_dac_, shown.dac);
+  latest_ = &shown;
+  latest_dac_ = shown.dac;
+  ++newest_;
+  web_screen();
+  if (rotated) {
     cycled_ = true;
     web_cycled();
   }
 }
 
+void Show::Ended(const frontend::End& end) {
+  // After a break mode 13h stays: the monitor goes on showing the frame
+  // with the colours the DAC holds now.
+  if (seam_.showing()) Retrace(seam_.SnapshotNow(), 0);
+  web_ended(end.code);
+  // From within the program's end: this build cannot unwind out of it.
+  if (!end.faulted) std::exit(end.code);
+}
+
 // The DAC is the one before moved along by one place, entries 1 to 255 as
 // the cycling moves them, and not all one colour, which any rotation keeps.
-bool Show::Rotated(const screen::Dac& before) const {
+bool Show::Rotated(const screen::Dac& before, const screen::Dac& dac) const {
   constexpr int kChannels = 3;
-  const screen::Dac& dac = snapshot_.dac;
   bool uniform = true;
   for (int k = 1; k < 256; ++k) {
     const int from = k % 255 + 1;
@@ -122,13 +125,6 @@ bool Show::Rotated(const screen::Dac& before) const {
     }
   }
   return !uniform;
-}
-
-void Show::Blank() {
-  snapshot_.frame.fill(0);
-  snapshot_.dac.fill(0);
-  ++newest_;
-  web_screen();
 }
 
 bool Show::Key(const char* key, const char* code, int mods) {
@@ -144,9 +140,13 @@ bool Show::Present() {
   shown_ = newest_;
   // ImageData's byte order, R G B A, as one word a pixel, WebAssembly
   // being little-endian: one store a pixel instead of four.
+  if (latest_ == nullptr) {
+    pixels_.fill(0xFF000000u);  // black, opaque
+    return true;
+  }
   uint32_t colours[screen::kDacEntries];
-  screen::DacColours(snapshot_.dac.data(), colours, screen::PixelOrder::kAbgr);
-  screen::Colourise(snapshot_.frame.data(), screen::kFrameWidth, screen::kFrameHeight, colours,
+  screen::DacColours(latest_->dac.data(), colours, screen::PixelOrder::kAbgr);
+  screen::Colourise(latest_->frame.data(), screen::kFrameWidth, screen::kFrameHeight, colours,
                     pixels_.data(), screen::kFrameWidth * sizeof(uint32_t));
   return true;
 }

@@ -1,8 +1,8 @@
-#include "desktop/pacing.h"
+#include "frontend/pacing.h"
 
 #include <thread>
 
-namespace desktop {
+namespace frontend {
 
 RefreshClock::Clock::duration RefreshClock::Period(int hz) {
   return std::chrono::nanoseconds(1'000'000'000 / hz);
@@ -19,4 +19,4 @@ bool RefreshClock::Due(Clock::time_point now, int hz) {
 
 void RefreshClock::SleepUntilNext() const { std::this_thread::sleep_until(next_); }
 
-}  // namespace desktop
+}  // namespace frontend

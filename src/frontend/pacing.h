@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-namespace desktop {
+namespace frontend {
 
 class RefreshClock {
  public:
@@ -25,4 +25,4 @@ class RefreshClock {
   Clock::time_point next_{};
 };
 
-}  // namespace desktop
+}  // namespace frontend
