@@ -102,17 +102,6 @@ std::string Dimensions(int width, int height) {
 
 }  // namespace
 
-const char* const kChoiceHelp =
-    "  --fill        fill the 4:3 screen and crop what is left over; without it\n"
-    "                a picture of another shape is fitted inside, with black\n"
-    "                bands that never cycle\n"
-    "  --map brightness\n"
-    "                brighter pixels to higher palette indices, 1 to 255, so the\n"
-    "                colours flow along the picture's contours (the default)\n"
-    "  --map index   keep the indices of a picture with a palette (PNG with a\n"
-    "                palette, GIF, PCX, and BMP or TGA of up to 8 bits) and its\n"
-    "                palette\n";
-
 std::string FormatsHelp() {
   return std::string("Formats: ") + decode::kFormats + ";\nat most " +
          std::to_string(decode::kMaxPixels / 1'000'000) + " megapixels and " +
@@ -120,8 +109,14 @@ std::string FormatsHelp() {
 }
 
 std::vector<host::Option> WithChoiceOptions(std::vector<host::Option> own) {
-  own.push_back({"--fill", host::Takes::kNothing});
-  own.push_back({"--map", host::Takes::kValue});
+  own.push_back({"--fill", host::Takes::kNothing, nullptr,
+                 "fill the 4:3 screen and crop what is left over; without it a picture of "
+                 "another shape is fitted inside, with black bands that never cycle"});
+  own.push_back({"--map", host::Takes::kValue, "brightness|index",
+                 "brightness (the default): brighter pixels to higher palette indices, 1 to "
+                 "255, so the colours flow along the picture's contours; index: keep the "
+                 "indices of a picture with a palette (PNG with a palette, GIF, PCX, and BMP "
+                 "or TGA of up to 8 bits) and its palette"});
   return own;
 }
 

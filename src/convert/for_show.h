@@ -22,17 +22,15 @@ struct Choice {
   Map map = Map::kBrightness;
 };
 
-// The program's own options with --fill and --map, its table of options.
+// The program's own options with --fill and --map, its table of options
+// with their help.
 std::vector<host::Option> WithChoiceOptions(std::vector<host::Option> own);
 
 // The choice that --fill and --map make; null, with misuse set, for a
 // value of --map other than "brightness" or "index".
 std::optional<Choice> ChoiceOf(const host::Args& args, host::Misuse& misuse);
 
-// The lines of --help for --fill and --map.
-extern const char* const kChoiceHelp;
-
-// The lines of --help that name the formats read and their limits.
+// The paragraph of --help that names the formats read and their limits.
 std::string FormatsHelp();
 
 // The picture decoded (decode::DecodePicture, bounded and contained) and

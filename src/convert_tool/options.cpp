@@ -2,28 +2,52 @@
 
 namespace convert {
 
-std::string Help() {
-  return std::string(
-             "usage: picshow-convert [--fill] [--map brightness|index] INPUT [OUTPUT]\n"
-             "\n"
-             "Makes a picture that picshow shows: a 320x200 PCX with 256 colours that\n"
-             "the show's loader takes, written to OUTPUT, by default pics.d in the\n"
-             "current directory, which is the file that picshow shows.\n") +
-         FormatsHelp() + "\n" + kChoiceHelp +
-         "  --help        this text\n"
-         "  --version     the version\n"
-         "\n"
-         "When the compressed picture would pass the show's 64000 bytes, detail is\n"
-         "reduced until it fits, and one line on standard error says so.\n"
-         "\n"
-         "Exit codes: 0 written; 64 a bad option; 65 INPUT is not a picture that is\n"
-         "read (another format, too large, cut short, or a decoder that fails on it),\n"
-         "or has no palette for --map index; 66 INPUT cannot be opened; 73 OUTPUT\n"
-         "cannot be created, or is INPUT; 70 a fault of this program.\n";
+host::Manual Manual() {
+  host::Manual m;
+  m.name = "picshow-convert";
+  m.summary = "make a picture that picshow shows from any picture";
+  m.synopsis = {"[--fill]", "[--map brightness|index]", "INPUT", "[OUTPUT]"};
+  m.description = {
+      "Makes a picture that picshow shows: a 320x200 PCX with 256 colours that the show's "
+      "loader takes, written to OUTPUT, by default pics.d in the current directory, which is "
+      "the file that picshow shows. The picture is turned upright by its EXIF orientation.",
+      FormatsHelp(),
+      "When the compressed picture would pass the show's 64000 bytes, detail is reduced "
+      "until it fits, and one line on standard error says so. OUTPUT is written whole or "
+      "not at all, and is never INPUT.",
+  };
+  m.options = WithChoiceOptions({});
+  m.files = {
+      {"pics.d", "OUTPUT when none is named, in the current directory: the picture that "
+                 "picshow and PICSHOW.COM show"},
+  };
+  m.examples = {
+      {"picshow-convert photo.jpg mine.pcx", "makes mine.pcx of a photo, for picshow mine.pcx"},
+      {"picshow-convert photo.jpg", "makes pics.d of it, which PICSHOW.COM shows too"},
+      {"picshow-convert --map index art.gif",
+       "keeps the indices and palette of a picture drawn for colour cycling"},
+  };
+  m.exit_codes = {
+      {0, "OUTPUT written (perhaps with the one line about reduced detail)"},
+      {host::kDataExit, "INPUT is empty, not a picture of the formats read, over the size "
+                        "limits, cut short, broken, or too much for its decoder (a crash, or "
+                        "over its time or memory), or has no palette under --map index"},
+      {host::kNoInputExit, "INPUT cannot be opened (missing, no access), is a directory, a "
+                           "FIFO or a device, or a read of it fails"},
+      {host::kSoftwareExit, "a fault of the converter itself (memory runs out, no child "
+                            "process can be started)"},
+      {host::kCannotCreateExit, "OUTPUT cannot be created or written (no such directory, no "
+                                "permission, a full disk), is INPUT, is not a regular file (a "
+                                "directory, a device, a FIFO, a socket, or a link to one), or "
+                                "names an open descriptor (/dev/stdout)"},
+      {host::kIoErrorExit, host::kInfoOutputFailure},
+  };
+  for (const host::ExitCode& c : host::CommonExitCodes()) m.exit_codes.push_back(c);
+  return m;
 }
 
 host::Args ReadArgs(int argc, const char* const* argv) {
-  return host::Args(argc, argv, WithChoiceOptions({}),
+  return host::Args(argc, argv, Manual().options,
                     {1, 2, "no INPUT given", "one INPUT and one OUTPUT at most"});
 }
 

@@ -6,13 +6,14 @@
 
 #include "convert/for_show.h"
 #include "host/args.h"
+#include "host/manual.h"
 #include "show/show.h"
 
 namespace convert {
 
-// The text of --help: the usage, the formats read, the options and the
-// exit codes.
-std::string Help();
+// What picshow-convert says of itself in --help and its man page, its
+// options among it.
+host::Manual Manual();
 
 struct Options {
   Choice choice;

@@ -7,46 +7,60 @@
 #include "host/args.h"
 #include "host/exits.h"
 #include "host/info.h"
+#include "host/manual.h"
 #include "host/std_files.h"
 
 namespace {
 
-std::string Help() {
-  return std::string(
-             "usage: picshow [--fullscreen] [--fill] [--map brightness|index]\n"
-             "               [--sample | FILE]\n"
-             "\n"
-             "Shows a picture in a window, as a VGA PC showed it: the picture fades\n"
-             "in under picshow's own colour gradient, the colours cycle until a key\n"
-             "is pressed, and the screen fades out. The picture is pics.d in the\n"
-             "current directory, a 320x200 PCX with 256 colours, or FILE: a PCX as\n"
-             "it is, or any other picture, made into one in memory as picshow-convert\n"
-             "makes it.\n") +
-         convert::FormatsHelp() + "\n" + convert::kChoiceHelp +
-         "  --fullscreen  start on the whole screen; Alt+Enter switches between the\n"
-         "                window and the whole screen at any time\n"
-         "  --sample      show the sample picture installed with picshow\n"
-         "  --help        this text\n"
-         "  --version     the version\n"
-         "\n"
-         "Any key that types a character ends the show; Ctrl-C, Ctrl-Break or\n"
-         "closing the window ends it at once.\n"
-         "\n"
-         "Exit codes: 0 the show ended after a key; 1 the picture cannot be opened;\n"
-         "2 it is not a 256-colour PCX picture; 3 it is over the size limits; 255\n"
-         "Ctrl-C or Ctrl-Break; 69 no display; 64 a bad option; 70 a fault of the\n"
-         "simulated PC; 100, 203 and others a run-time error of the program.\n";
+// What picshow says of itself in --help and its man page.
+host::Manual Manual() {
+  host::Manual m;
+  m.name = "picshow";
+  m.summary = "show a picture of your own under cycling colours, as a VGA PC did";
+  m.synopsis = {"[--fullscreen]", "[--fill]", "[--map brightness|index]", "[--sample | FILE]"};
+  m.description = {
+      "Shows a picture in a window, as a VGA PC showed it: the picture fades in under "
+      "picshow's own colour gradient, the colours cycle at every vertical retrace until a "
+      "key is pressed, and the screen fades out. The picture is FILE, or pics.d in the "
+      "current directory: a 320x200 PCX with 256 colours goes to the show as it is, any "
+      "other picture is made into one in memory as picshow-convert makes it, and one line "
+      "on standard error says so.",
+      convert::FormatsHelp(),
+      "Any key that types a character ends the show; Ctrl-C, Ctrl-Break or closing the "
+      "window ends it at once. Alt+Enter switches between the window and the whole screen.",
+  };
+  m.options = convert::WithChoiceOptions(
+      {{"--fullscreen", host::Takes::kNothing, nullptr,
+        "start on the whole screen; Alt+Enter switches between the window and the whole "
+        "screen at any time"},
+       {"--sample", host::Takes::kNothing, nullptr,
+        "show the sample picture installed with picshow"}});
+  m.files = {
+      {"pics.d", "the picture shown when no FILE is named, in the current directory"},
+      {host::SamplePicture(), "the sample picture that --sample shows"},
+  };
+  m.examples = {
+      {"picshow --sample", "shows the sample picture in a window"},
+      {"picshow photo.jpg", "shows a picture of your own"},
+      {"picshow --fullscreen --fill photo.jpg",
+       "shows it on the whole screen, filling the screen and cropping what is left over"},
+  };
+  m.exit_codes = host::ShowExitCodes();
+  for (const host::ExitCode& c : host::CommonExitCodes()) m.exit_codes.push_back(c);
+  m.exit_codes.push_back({host::kUnavailableExit,
+                          "no display, no window can be opened, or the display is lost during "
+                          "the show; one line on standard error names the cause"});
+  m.exit_codes.push_back({host::kIoErrorExit, host::kInfoOutputFailure});
+  return m;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kOsFileExit;
-  const host::Args args(argc, argv,
-                        convert::WithChoiceOptions({{"--fullscreen", host::Takes::kNothing},
-                                                    {"--sample", host::Takes::kNothing}}),
-                        {0, 1, nullptr, "one picture at most"});
-  const int info = host::AnswerInfoRequest(args, "picshow", Help().c_str());
+  const host::Manual manual = Manual();
+  const host::Args args(argc, argv, manual.options, {0, 1, nullptr, "one picture at most"});
+  const int info = host::AnswerInfoRequest(args, manual);
   if (info >= 0) return info;
   if (args.misuse()) return host::ReportMisuse("picshow", *args.misuse());
   host::Misuse misuse;

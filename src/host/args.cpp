@@ -1,6 +1,7 @@
 #include "host/args.h"
 
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "host/exits.h"
@@ -13,10 +14,14 @@ constexpr const char kDashReason[] =
 
 }  // namespace
 
+const Option kInfoOptions[2] = {
+    {"--help", Takes::kNothing, nullptr, "write the usage, the options and the exit codes, and end"},
+    {"--version", Takes::kNothing, nullptr, "write the program's name and version, and end"},
+};
+
 Args::Args(int argc, const char* const* argv, std::vector<Option> options, Files files)
     : options_(std::move(options)) {
-  options_.push_back({"--help", Takes::kNothing});
-  options_.push_back({"--version", Takes::kNothing});
+  options_.insert(options_.end(), std::begin(kInfoOptions), std::end(kInfoOptions));
   bool only_files = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -11,7 +11,7 @@
 //     read nor write, and "./-" names a file called "-";
 //   - any other argument that begins with '-' is an unknown option;
 //   - every other argument is a file; an empty file name is refused;
-//   - --help and --version are options of every program.
+//   - --help and --version are options of every program (kInfoOptions).
 // The first misuse is kept, and reading goes on, so that a --help after a
 // misuse still gets its answer.
 #pragma once
@@ -29,10 +29,19 @@ enum class Takes {
   kFile,   // a file name
 };
 
+// An option as the program reads it, and as --help and the man page
+// describe it (host/manual.h).
 struct Option {
   const char* name;  // as typed: "--map"
   Takes takes;
+  // The value's name in the usage, for an option that takes one: "FILE",
+  // "brightness|index".
+  const char* value = nullptr;
+  std::string help;  // what it does, as one paragraph
 };
+
+// --help and --version, which every program reads and describes.
+extern const Option kInfoOptions[2];
 
 // How many files the program takes, and what it says when they are too few
 // or too many ("one picture at most", said of the first one too many).

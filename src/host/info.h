@@ -2,21 +2,34 @@
 #pragma once
 
 #include "host/args.h"
+#include "host/manual.h"
 
 namespace host {
 
 // The version of the picshow programs, set once for the whole build.
 const char* Version();
 
+// The date of the sources as YYYY-MM-DD (SOURCE_DATE_EPOCH when the build
+// was configured, else the last commit's), so that a page built twice from
+// one commit is the same.
+const char* SourceDate();
+
 // The sample picture as installed (make install, the Debian package): a
 // path fixed when the build was configured, under its install prefix.
 const char* SamplePicture();
 
-// When the command line holds --help or --version, writes help, or "name
-// version" and a line end, to standard output and returns the exit code the
-// program must end with at once: 0, or kIoErrorExit when standard output
-// cannot take it. Returns -1 when there is no such request. --help wins
-// over --version, and both over a misuse of the command line.
-int AnswerInfoRequest(const Args& args, const char* name, const char* help);
+// When the command line holds --help or --version, writes the manual as
+// help text (host::HelpText), or "name version" and a line end, to standard
+// output and returns the exit code the program must end with at once: 0,
+// or kIoErrorExit when standard output cannot take it. Returns -1 when
+// there is no such request. --help wins over --version, and both over a
+// misuse of the command line.
+//
+// The build asks for the other renderings of the same manual through the
+// environment: PICSHOW_HELP_FORMAT=man gives the man page (host::ManPage)
+// and PICSHOW_HELP_FORMAT=exit-codes the Markdown table of the exit codes
+// (host::ExitCodeTable) in place of the help text; any other value is a
+// bad command line.
+int AnswerInfoRequest(const Args& args, const Manual& manual);
 
 }  // namespace host

@@ -14,7 +14,7 @@
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kOsFileExit;
   const host::Args args = record::ReadArgs(argc, argv);
-  const int info = host::AnswerInfoRequest(args, "picshow-record", record::Help().c_str());
+  const int info = host::AnswerInfoRequest(args, record::Manual());
   if (info >= 0) return info;
   host::Misuse misuse;
   const std::optional<record::Options> options = record::ParseOptions(args, misuse);

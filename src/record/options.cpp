@@ -21,65 +21,73 @@ bool ParseNumber(const char* text, uint64_t max, uint64_t& value) {
   return true;
 }
 
-// The usage with a line for each option.
-std::string Usage() {
-  return std::string(
-             "usage: picshow-record [--key-at N | --break-at N] [--dac FILE] [--frame FILE]\n"
-             "                      [--rows 25|43|50] [--heap BYTES] [--trace FILE]\n"
-             "                      [--video FILE.webp|FILE.gif [--scale N] [--loop]]\n"
-             "                      [--fill] [--map brightness|index] [PICTURE]\n"
-             "  --key-at N    type a space when the N-th retrace after the switch to mode 13h\n"
-             "                begins; 0 types it before the program starts (default 320)\n"
-             "  --break-at N  type Ctrl-C at that moment instead of the key\n"
-             "  --dac FILE    the DAC's 768 levels at every retrace begun in mode 13h\n"
-             "  --frame FILE  the 64000 bytes of video memory at the first such retrace\n"
-             "  --rows R      text rows on the screen at start (default 25)\n"
-             "  --heap BYTES  free memory for the program (default ") +
-         std::to_string(sim::kDefaultHeapBytes) +
-         ")\n"
-         "  --trace FILE  one line per BIOS video call, registers on entry\n"
-         "  --video FILE  the show as an animation, lossless WebP or GIF by the extension\n"
-         "  --scale N     the animation at 320N x 240N, the 4:3 shape of the monitor\n"
-         "                (N from 1 to 6; without it 320 x 200, pixel for pixel)\n"
-         "  --loop        one turn of the colours after the fade-in, repeating forever\n" +
-         convert::kChoiceHelp +
-         "  --help        this text, with the exit codes\n"
-         "  --version     the version\n";
-}
-
 }  // namespace
 
-std::string Help() {
-  return Usage() +
-         "\n"
-         "picshow-record runs picshow on a simulated PC in virtual time: a whole show\n"
-         "takes milliseconds, the same way every time. The picture is pics.d in the\n"
-         "current directory, or PICTURE: a PCX as it is, or any other picture, made\n"
-         "into one in memory as picshow-convert makes it. The program's own standard\n"
-         "output is passed on.\n" +
-         convert::FormatsHelp() +
-         "\n"
-         "Exit codes: 0 the show ended after the key; 1 the picture cannot be opened;\n"
-         "2 it is not a 256-colour PCX picture; 3 it is over the size limits; 255\n"
-         "Ctrl-C; 100, 203 and others a run-time error of the program;\n"
-         "64 a bad option; 70 a misuse of the simulated PC; 74 a dump file cannot be\n"
-         "written.\n";
+host::Manual Manual() {
+  using host::Takes;
+  host::Manual m;
+  m.name = "picshow-record";
+  m.summary = "run picshow on a simulated PC and record what it shows";
+  m.synopsis = {"[--key-at N | --break-at N]",
+                "[--dac FILE]",
+                "[--frame FILE]",
+                "[--rows 25|43|50]",
+                "[--heap BYTES]",
+                "[--trace FILE]",
+                "[--video FILE.webp|FILE.gif [--scale N] [--loop]]",
+                "[--fill]",
+                "[--map brightness|index]",
+                "[PICTURE]"};
+  m.description = {
+      "Runs picshow on a simulated PC in virtual time: a whole show takes milliseconds, the "
+      "same way every time, and what the display showed goes into the files named. The "
+      "picture is PICTURE, or pics.d in the current directory: a PCX as it is, or any other "
+      "picture, made into one in memory as picshow-convert makes it. The program's own "
+      "standard output is passed on.",
+      convert::FormatsHelp(),
+  };
+  m.options = convert::WithChoiceOptions({
+      {"--key-at", Takes::kValue, "N",
+       "type a space when the N-th retrace after the switch to mode 13h begins; 0 types it "
+       "before the program starts (default 320)"},
+      {"--break-at", Takes::kValue, "N", "type Ctrl-C at that moment instead of the key"},
+      {"--dac", Takes::kFile, "FILE", "the DAC's 768 levels at every retrace begun in mode 13h"},
+      {"--frame", Takes::kFile, "FILE",
+       "the 64000 bytes of video memory at the first such retrace"},
+      {"--rows", Takes::kValue, "ROWS", "text rows on the screen at start: 25 (the default), "
+                                        "43 or 50"},
+      {"--heap", Takes::kValue, "BYTES",
+       "free memory for the program (default " + std::to_string(sim::kDefaultHeapBytes) + ")"},
+      {"--trace", Takes::kFile, "FILE", "one line per BIOS video call, registers on entry"},
+      {"--video", Takes::kFile, "FILE",
+       "the show as an animation, lossless WebP or GIF by the extension"},
+      {"--scale", Takes::kValue, "N",
+       "the animation at 320N x 240N, the 4:3 shape of the monitor (N from 1 to 6; without "
+       "it 320 x 200, pixel for pixel)"},
+      {"--loop", Takes::kNothing, nullptr,
+       "one turn of the colours after the fade-in, repeating forever"},
+  });
+  m.files = {
+      {"pics.d", "the picture shown when no PICTURE is named, in the current directory"},
+  };
+  m.examples = {
+      {"picshow-record --loop --scale 1 --video show.webp",
+       "one turn of the colours as an animation that loops, to share"},
+      {"picshow-record --video show.gif photo.jpg",
+       "the whole show on a picture of your own, as a GIF"},
+      {"picshow-record --key-at 100 --dac dac.bin",
+       "the DAC at every retrace of a show ended by a key at retrace 100"},
+  };
+  m.exit_codes = host::ShowExitCodes();
+  for (const host::ExitCode& c : host::CommonExitCodes()) m.exit_codes.push_back(c);
+  m.exit_codes.push_back({host::kIoErrorExit,
+                          "a file it writes (a dump or an animation) cannot be written, and "
+                          "the old file stays; or " + std::string(host::kInfoOutputFailure)});
+  return m;
 }
 
 host::Args ReadArgs(int argc, const char* const* argv) {
-  using host::Takes;
-  return host::Args(argc, argv,
-                    convert::WithChoiceOptions({{"--key-at", Takes::kValue},
-                                                {"--break-at", Takes::kValue},
-                                                {"--dac", Takes::kFile},
-                                                {"--frame", Takes::kFile},
-                                                {"--rows", Takes::kValue},
-                                                {"--heap", Takes::kValue},
-                                                {"--trace", Takes::kFile},
-                                                {"--video", Takes::kFile},
-                                                {"--scale", Takes::kValue},
-                                                {"--loop", Takes::kNothing}}),
-                    {0, 1, nullptr, "one picture at most"});
+  return host::Args(argc, argv, Manual().options, {0, 1, nullptr, "one picture at most"});
 }
 
 std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse) {

@@ -7,6 +7,7 @@
 
 #include "convert/for_show.h"
 #include "host/args.h"
+#include "host/manual.h"
 #include "sim/machine.h"
 
 namespace record {
@@ -17,8 +18,9 @@ namespace record {
 inline constexpr int64_t kLoopKeyAtLeast = 1 + 64 + 255;
 inline constexpr int kMaxScale = 6;
 
-// The text of --help: the usage, what the program does, the exit codes.
-std::string Help();
+// What picshow-record says of itself in --help and its man page, its
+// options among it.
+host::Manual Manual();
 
 struct Options {
   int64_t key_at = 320;

@@ -3,6 +3,7 @@
 // every program that reads a picture names the formats it reads.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,16 @@ std::vector<Program> Programs() {
   return p;
 }
 
+// The text with every run of blanks and line ends as one blank.
+std::string Unfilled(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank || out.empty() || out.back() != ' ') out += blank ? ' ' : c;
+  }
+  return out;
+}
+
 TEST(InfoRequests, HelpAndVersionAnswerAndDoNothingElse) {
   struct Request {
     const char* what;
@@ -77,12 +88,13 @@ TEST(InfoRequests, HelpAndVersionAnswerAndDoNothingElse) {
       EXPECT_EQ(r.exit_code, 0) << r.err;
       EXPECT_EQ(r.err, "");
       if (request.help) {
-        EXPECT_EQ(r.out.rfind(std::string("usage: ") + program.name + " ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind(std::string("Usage: ") + program.name + " ", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("pics.d"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("Exit codes: 0 "), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("64 a bad option"), std::string::npos) << r.out;
-        // The formats, in the one list of the decode library.
-        EXPECT_EQ(r.out.find(std::string("\nFormats: ") + decode::kFormats + ";") !=
+        EXPECT_NE(r.out.find("\nExit status:\n  0 "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\n  64     a bad command line"), std::string::npos) << r.out;
+        // The formats, in the one list of the decode library, as a
+        // paragraph of their own however it is filled into lines.
+        EXPECT_EQ(Unfilled(r.out).find(std::string(" Formats: ") + decode::kFormats + ";") !=
                       std::string::npos,
                   program.any_picture)
             << r.out;
@@ -94,6 +106,46 @@ TEST(InfoRequests, HelpAndVersionAnswerAndDoNothingElse) {
         files.push_back(e.path().filename());
       }
       EXPECT_EQ(files, std::vector<std::string>{"pics.d"}) << "nothing written";
+    }
+  }
+}
+
+// The build's renderings of the same manual: the man page and the table of
+// exit codes for docs/, asked for through the environment; a value that
+// names neither is a bad command line.
+TEST(InfoRequests, TheManualInTheFormatTheBuildAsksFor) {
+  struct Case {
+    const char* format;
+    std::string out_starts;  // PROGRAM stands for the name in upper case
+    int exit_code;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"man", ".TH PROGRAM ", 0, ""},
+      {"exit-codes", "| code | when |\n|---|---|\n| 0 | ", 0, ""},
+      {"roff", "", 64, ": PICSHOW_HELP_FORMAT: takes man or exit-codes, not 'roff'"},
+  };
+  for (const Program& program : Programs()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program.name) + ", " + c.format);
+      support::ChildOptions o;
+      o.set_env = {std::string("PICSHOW_HELP_FORMAT=") + c.format};
+      o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+      const support::Outcome r = support::Run({program.path, "--help"}, o, 60);
+      EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+      std::string upper = program.name;
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      std::string starts = c.out_starts;
+      const size_t at = starts.find("PROGRAM");
+      if (at != std::string::npos) starts.replace(at, 7, upper);
+      EXPECT_EQ(r.out.rfind(starts, 0), 0u) << r.out;
+      if (c.exit_code == 0) {
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(r.err, program.name + std::string(c.err) + " (" + program.name +
+                             " --help tells more)\n");
+        EXPECT_EQ(r.out, "");
+      }
     }
   }
 }

@@ -1,7 +1,5 @@
 // picshow-sample: writes the project's sample picture, a 320x200 PCX of
 // palette indices 1 to 255 drawn so that the colour cycling shows well.
-//
-//   picshow-sample [--pattern tunnel|rings|plasma] FILE
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,24 +8,42 @@
 #include "host/args.h"
 #include "host/exits.h"
 #include "host/info.h"
+#include "host/manual.h"
 #include "host/output_file.h"
 #include "host/std_files.h"
 
 namespace {
 
-constexpr const char kHelp[] =
-    "usage: picshow-sample [--pattern tunnel|rings|plasma] FILE\n"
-    "\n"
-    "Writes picshow's sample picture to FILE: a 320x200 PCX with 256 colours\n"
-    "whose pixels are all palette indices 1 to 255, so that all of it takes part\n"
-    "in the colour cycling. picshow shows pics.d in the current directory, or\n"
-    "the FILE named on its command line.\n"
-    "\n"
-    "  --pattern P   tunnel (the default), rings or plasma\n"
-    "  --help        this text\n"
-    "  --version     the version\n"
-    "\n"
-    "Exit codes: 0 written; 64 a bad option; 74 FILE cannot be written.\n";
+host::Manual Manual() {
+  host::Manual m;
+  m.name = "picshow-sample";
+  m.summary = "write picshow's sample picture";
+  m.synopsis = {"[--pattern tunnel|rings|plasma]", "FILE"};
+  m.description = {
+      "Writes picshow's sample picture to FILE: a 320x200 PCX with 256 colours whose pixels "
+      "are all palette indices 1 to 255, so that all of it takes part in the colour "
+      "cycling. picshow shows pics.d in the current directory, or the FILE named on its "
+      "command line. FILE is written whole or not at all.",
+  };
+  m.options = {{"--pattern", host::Takes::kValue, "PATTERN",
+                "tunnel (the default), rings or plasma"}};
+  m.files = {
+      {"pics.d", "the picture that picshow shows from the current directory"},
+      {host::SamplePicture(), "the sample as installed, which picshow --sample shows"},
+  };
+  m.examples = {
+      {"picshow-sample pics.d", "the sample, for picshow or PICSHOW.COM in this directory"},
+      {"picshow-sample --pattern plasma plasma.pcx", "the plasma pattern instead"},
+  };
+  m.exit_codes = {
+      {0, "written"},
+      {host::kIoErrorExit,
+       "FILE cannot be written, and the old file stays; or " +
+           std::string(host::kInfoOutputFailure)},
+  };
+  for (const host::ExitCode& c : host::CommonExitCodes()) m.exit_codes.push_back(c);
+  return m;
+}
 
 bool ParsePattern(const std::string& name, fixture::Pattern& pattern) {
   if (name == "tunnel") {
@@ -64,9 +80,9 @@ std::vector<uint8_t> Pixels(fixture::Pattern pattern) {
 
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kOsFileExit;
-  const host::Args args(argc, argv, {{"--pattern", host::Takes::kValue}},
-                        {1, 1, "no FILE given", "one FILE at most"});
-  const int info = host::AnswerInfoRequest(args, "picshow-sample", kHelp);
+  const host::Manual manual = Manual();
+  const host::Args args(argc, argv, manual.options, {1, 1, "no FILE given", "one FILE at most"});
+  const int info = host::AnswerInfoRequest(args, manual);
   if (info >= 0) return info;
   if (args.misuse()) return host::ReportMisuse("picshow-sample", *args.misuse());
   fixture::Pattern pattern = fixture::Pattern::kTunnel;
