@@ -96,13 +96,20 @@ fuzz:
 # page, the sample picture, the docs and the man pages. The programs look
 # for the sample where this puts it. make uninstall removes what it put.
 PREFIX ?= /usr/local
+# make cuts a value at its blanks, so that PREFIX="/opt/my apps" would reach
+# CMake as /opt/my and install there: a PREFIX or DESTDIR with a blank is
+# refused in one line before anything is done.
+refuse-blanks = $(foreach v,$(1),$(if $(word 2,x$($(v))x),$(error $(v)="$($(v))" holds a blank, \
+  which make cannot pass on whole: choose a path without one)))
 install:
+	@$(call refuse-blanks,PREFIX DESTDIR)
 	@tools/install-deps.sh show web package
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	@$(MAKE) --no-print-directory build web
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
 uninstall:
+	@$(call refuse-blanks,DESTDIR)
 	DESTDIR=$(DESTDIR) cmake --build $(BUILD) --target uninstall
 
 # $(BUILD)/picshow_VERSION_ARCH.deb, from a build of its own for /usr, and
