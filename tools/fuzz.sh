@@ -68,6 +68,9 @@ convert "$made/plasma.png" "$made/rgb.tga"
 convert "$made/plasma.png" -compress RLE "$made/rle.tga"
 convert "$made/plasma.png" -colors 32 -type Palette "$made/mapped.tga"
 "$build/picshow-hostile" "$made" >/dev/null
+# The costly files run to hundreds of kilobytes: as seeds they would raise
+# libFuzzer's longest input, and slow every run, for no more paths.
+find "$made" -type f -size +64k -delete
 for f in "$made"/*; do
   name=$(basename "$f")
   case "$name" in *.tga) choice='\001' ;; *) choice='\000' ;; esac

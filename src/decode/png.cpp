@@ -15,8 +15,8 @@
 namespace decode {
 namespace {
 
-// The most memory one ancillary chunk (text, ICC profile) may take; a
-// larger one is skipped.
+// The most memory one chunk that libpng keeps may take; a larger one is
+// skipped.
 constexpr png_alloc_size_t kChunkBytes = png_alloc_size_t{8} << 20;
 
 // Everything with a destructor lives here, outside the frames that a
@@ -159,6 +159,11 @@ Decoded DecodePng(const uint8_t* data, size_t size) {
   png_set_user_limits(png, kMaxSide, kMaxSide);
   png_set_chunk_malloc_max(png, kChunkBytes);
   png_set_chunk_cache_max(png, 100);
+  // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread:
+  // nothing here looks at text, profiles or the rest, and a zTXt chunk of
+  // a few kilobytes inflates to megabytes. The EXIF orientation of eXIf is
+  // read from the file's bytes by ExifOrientation, not through libpng.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   // A bad CRC on a critical chunk ends the decode; an ancillary chunk with
   // one is dropped.
   png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_DEFAULT);

@@ -70,6 +70,22 @@ TEST_F(Decode, HostileFilesGive65AndOneLineInLittleMemory) {
   }
 }
 
+// Whole pictures that a decoder which keeps what it does not need would pay
+// dearly for (a PNG whose zTXt chunks inflate to 792 MiB): converted in the
+// memory of any small picture, the chunks skipped unread.
+TEST_F(Decode, CostlyFilesConvertInLittleMemory) {
+  for (const fixture::HostileFile& f : fixture::CostlyFiles()) {
+    SCOPED_TRACE(f.name + ": " + f.what);
+    ASSERT_TRUE(fixture::WriteFile(File(f.name), f.bytes));
+    const support::Outcome r = Convert({f.name, "out.pcx"});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_LT(r.max_rss_kb, kPeakKib);
+    EXPECT_EQ(ShownFrame(File("out.pcx")).size(), 64000u);
+  }
+}
+
 // A cHRM chunk with a bad CRC and an ICC profile that is not one: libpng
 // warns of both, and the picture is read all the same, without a word.
 TEST_F(Decode, HarmlessDecoderWarningsStayQuiet) {
