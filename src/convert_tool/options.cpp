@@ -35,11 +35,12 @@ host::Manual Manual() {
       {host::kNoInputExit, "INPUT cannot be opened (missing, no access), is a directory, a "
                            "FIFO or a device, or a read of it fails"},
       {host::kSoftwareExit, "a fault of the converter itself (memory runs out, no child "
-                            "process can be started)"},
+                            "process can be started, or its memory cannot be limited)"},
       {host::kCannotCreateExit, "OUTPUT cannot be created or written (no such directory, no "
                                 "permission, a full disk), is INPUT, is not a regular file (a "
-                                "directory, a device, a FIFO, a socket, or a link to one), or "
-                                "names an open descriptor (/dev/stdout)"},
+                                "directory, a device, a FIFO, a socket, or a link to one), "
+                                "names an open descriptor (/dev/stdout), or is a link that "
+                                "leads nowhere while /proc is not mounted"},
       {host::kIoErrorExit, host::kInfoOutputFailure},
   };
   for (const host::ExitCode& c : host::CommonExitCodes()) m.exit_codes.push_back(c);

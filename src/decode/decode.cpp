@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,11 +37,15 @@ namespace {
 
 // The child's answer: a header, then for a picture its RGBA pixels, and
 // with a palette its indices and palette; for a refusal the reason.
-enum Answer : int32_t { kPicture = 1, kRefused, kOutOfMemory, kFault };
+// kUnlimited: the child could not limit its memory and ran no decoder.
+enum Answer : int32_t { kPicture = 1, kRefused, kOutOfMemory, kFault, kUnlimited };
 struct AnswerHeader {
   int32_t answer;
   int32_t width, height, picture_width, picture_height, indexed, orientation;
   uint32_t reason_bytes;
+  // The address space that the limit the process was started with allows
+  // (ulimit -v), when that is below the child's own limit; 0 otherwise.
+  int64_t inherited_bytes;
 };
 
 bool WriteAll(int fd, const void* data, size_t n) {
@@ -84,46 +90,91 @@ bool ReadAll(int fd, void* data, size_t n, double deadline, bool& late) {
   return true;
 }
 
+// Sets a limit to the lower of the child's own and the one that the
+// process was started with, soft and hard alike, so that the child never
+// gets more than the user allowed. The soft limit that was in force before,
+// in before.
+bool LowerLimit(int resource, rlim_t soft, rlim_t hard, rlimit& before) {
+  if (getrlimit(resource, &before) != 0) return false;
+  const rlimit r{std::min(soft, before.rlim_cur), std::min(hard, before.rlim_max)};
+  return setrlimit(resource, &r) == 0;
+}
+
+// The bytes of address space that the process has mapped, as the kernel
+// counts them against RLIMIT_AS, found without /proc (which a chroot or a
+// container may lack): one more page can be mapped exactly when the soft
+// limit covers what is mapped and that page. Leaves the soft limit at its
+// old value. False when not even the hard limit leaves room for a page.
+bool MappedBytes(rlim_t& bytes) {
+  rlimit old;
+  if (getrlimit(RLIMIT_AS, &old) != 0) return false;
+  const rlim_t page = static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  const auto fits = [&](rlim_t pages) {
+    const rlimit r{pages * page, old.rlim_max};
+    if (setrlimit(RLIMIT_AS, &r) != 0) return false;
+    void* p = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    munmap(p, page);
+    return true;
+  };
+  // 2^45 pages are more than any processor's user address space.
+  rlim_t fit = std::min(old.rlim_max / page, rlim_t{1} << 45), miss = 0;
+  const bool any = fits(fit);
+  while (any && fit - miss > 1) {
+    const rlim_t mid = miss + (fit - miss) / 2;
+    (fits(mid) ? fit : miss) = mid;
+  }
+  setrlimit(RLIMIT_AS, &old);
+  bytes = (fit - 1) * page;
+  return any;
+}
+
 // The child's limits: CPU time, address space on top of what it has, no
 // core file, and its standard output and error to /dev/null, so that no
-// library's messages reach the user.
-void LimitChild(const Limits& limits) {
+// library's messages reach the user. False when its memory cannot be
+// limited; inherited_bytes as in AnswerHeader.
+bool LimitChild(const Limits& limits, int64_t& inherited_bytes) {
   const int null = open("/dev/null", O_RDWR);
   if (null >= 0) {
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
     if (null > STDERR_FILENO) close(null);
   }
-  const rlimit cpu{static_cast<rlim_t>(limits.cpu_seconds),
-                   static_cast<rlim_t>(limits.cpu_seconds + 1)};
-  setrlimit(RLIMIT_CPU, &cpu);
+  rlimit before;
+  LowerLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpu_seconds),
+             static_cast<rlim_t>(limits.cpu_seconds + 1), before);
   const rlimit core{0, 0};
   setrlimit(RLIMIT_CORE, &core);
+  inherited_bytes = 0;
 #ifndef PICSHOW_ADDRESS_SANITIZER
   // AddressSanitizer reserves terabytes of address space for itself: there
   // the limits on time and size have to do.
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    unsigned long pages = 0;
-    if (std::fscanf(statm, "%lu", &pages) == 1) {
-      const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-      const rlim_t most = bytes + static_cast<rlim_t>(limits.bytes);
-      const rlimit as{most, most};
-      setrlimit(RLIMIT_AS, &as);
-    }
-    std::fclose(statm);
-  }
+  rlim_t mapped = 0;
+  if (!MappedBytes(mapped)) return false;
+  const rlim_t most = mapped + static_cast<rlim_t>(limits.bytes);
+  if (!LowerLimit(RLIMIT_AS, most, most, before)) return false;
+  if (before.rlim_cur < most) inherited_bytes = static_cast<int64_t>(before.rlim_cur);
 #endif
+  return true;
 }
 
-[[noreturn]] void RunChild(int fd, Decoder decoder, const Input& input, const Limits& limits) {
-  LimitChild(limits);
+[[noreturn]] void RunChild(int fd, pid_t parent, Decoder decoder, const Input& input,
+                          const Limits& limits) {
+  // The child ends with the program, whatever ends it: a decode that
+  // nobody waits for must not go on eating processor time and memory. The
+  // parent may have died before the request, so it is checked again after.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(1);
   AnswerHeader h{};
   std::string reason;
   Decoded d;
+  if (!LimitChild(limits, h.inherited_bytes)) {
+    h.answer = kUnlimited;
+    _exit(WriteAll(fd, &h, sizeof h) ? 0 : 1);
+  }
   try {
     d = decoder(input.bytes.data(), input.bytes.size());
-    h = {kPicture, d.width, d.height, d.picture_width, d.picture_height, d.indexed,
-         d.orientation, 0};
+    h = {kPicture,         d.width,       d.height, d.picture_width, d.picture_height,
+         d.indexed,        d.orientation, 0,        h.inherited_bytes};
   } catch (const Refusal& r) {
     reason = r.reason;
     h.answer = kRefused;
@@ -143,10 +194,11 @@ void LimitChild(const Limits& limits) {
 }
 
 // Reads the child's whole answer: true with the picture in d and reason
-// empty, or with the reason why there is none; false when the answer is
-// not whole (the child ended before it, or the deadline passed).
+// empty, or with the reason why there is none and its exit code; false
+// when the answer is not whole (the child ended before it, or the deadline
+// passed).
 bool ReadAnswer(int fd, const char* format, const Limits& limits, Decoded& d,
-                std::string& reason, bool& late) {
+                std::string& reason, int& code, bool& late) {
   const double deadline = Now() + limits.wall_seconds;
   AnswerHeader h;
   if (!ReadAll(fd, &h, sizeof h, deadline, late)) return false;
@@ -160,8 +212,20 @@ bool ReadAnswer(int fd, const char* format, const Limits& limits, Decoded& d,
       reason = text;
       return true;
     case kOutOfMemory:
-      reason = "the " + name + " decoder needs more than its " +
-               std::to_string(limits.bytes >> 20) + " MiB of memory for it";
+      reason = h.inherited_bytes > 0
+                   ? "the " + name + " decoder needs more than the " +
+                         std::to_string(h.inherited_bytes >> 20) +
+                         " MiB of address space that the limit of this process allows "
+                         "(ulimit -v)"
+                   : "the " + name + " decoder needs more than its " +
+                         std::to_string(limits.bytes >> 20) + " MiB of memory for it";
+      return true;
+    case kUnlimited:
+      // Without its limit the child is no safer than this process: it
+      // fails closed.
+      reason = "not decoded: the " + name +
+               " decoder's memory cannot be limited (not one more page can be mapped)";
+      code = host::kSoftwareExit;
       return true;
     default:
       reason = "the " + name + " decoder failed on it";
@@ -192,12 +256,19 @@ bool ReadAnswer(int fd, const char* format, const Limits& limits, Decoded& d,
 // Why the child ended as it did, when it did not answer.
 std::string EndOf(int status, bool late, const char* format, const Limits& limits) {
   const std::string name = format;
-  const std::string took = "the " + name + " decoder took too long over it (over " +
-                           std::to_string(late ? limits.wall_seconds : limits.cpu_seconds) + " s)";
-  if (late) return took;
+  const std::string took = "the " + name + " decoder took too long over it (over ";
+  if (late) return took + std::to_string(limits.wall_seconds) + " s)";
+  // The child has the lower of its own limit of processor time and the
+  // one that this process was started with, which it inherited.
+  std::string over = std::to_string(limits.cpu_seconds) + " s)";
+  rlimit cpu;
+  if (getrlimit(RLIMIT_CPU, &cpu) == 0 && cpu.rlim_cur < static_cast<rlim_t>(limits.cpu_seconds)) {
+    over = "the " + std::to_string(cpu.rlim_cur) +
+           " s of processor time that the limit of this process allows (ulimit -t))";
+  }
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
-    if (sig == SIGXCPU || sig == SIGKILL) return took;
+    if (sig == SIGXCPU || sig == SIGKILL) return took + over;
     return "the " + name + " decoder crashed on it (signal " + std::to_string(sig) + ", " +
            strsignal(sig) + ")";
   }
@@ -212,6 +283,7 @@ Decoded DecodeContained(const char* format, Decoder decoder, const Input& input,
   if (pipe2(fds, O_CLOEXEC) != 0) {
     throw FileError{host::kSoftwareExit, path, std::string("no pipe: ") + std::strerror(errno)};
   }
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     const std::string reason = std::strerror(errno);
@@ -221,20 +293,21 @@ Decoded DecodeContained(const char* format, Decoder decoder, const Input& input,
   }
   if (pid == 0) {
     close(fds[0]);
-    RunChild(fds[1], decoder, input, limits);
+    RunChild(fds[1], parent, decoder, input, limits);
   }
   close(fds[1]);
   Decoded d;
   std::string reason;
+  int code = host::kDataExit;
   bool late = false;
-  const bool whole = ReadAnswer(fds[0], format, limits, d, reason, late);
+  const bool whole = ReadAnswer(fds[0], format, limits, d, reason, code, late);
   close(fds[0]);
   if (!whole) kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (!whole) reason = EndOf(status, late, format, limits);
-  if (!reason.empty()) throw FileError{host::kDataExit, path, reason};
+  if (!reason.empty()) throw FileError{code, path, reason};
   return d;
 }
 

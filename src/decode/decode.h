@@ -63,8 +63,9 @@ struct Decoded {
 // path ends in .tga. Throws FileError with 65 naming the file for anything
 // else, for a picture over kMaxPixels or kMaxSide, for a file that ends
 // before its last pixel, and for a decoder that fails, crashes, runs out of
-// its memory or its time. Starts a child process (fork): call it before
-// the program starts threads of its own.
+// its memory or its time; with 70 when no child can be started. Starts a
+// child process (fork), which is killed when the calling thread ends: call
+// it before the program starts threads of its own, from the main thread.
 Decoded DecodePicture(const Input& input, const std::string& path);
 
 }  // namespace decode

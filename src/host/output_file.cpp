@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -122,28 +124,47 @@ bool IsDescriptorDirectory(const std::string& path) {
   return dir.compare(dir.size() - 3, 3, "/fd") == 0;
 }
 
-// True when path, or a symbolic link on the way from it, is such a name.
-// The rename would replace that link (as root, /dev/stdout itself), never
-// the file behind the descriptor.
-bool NamesADescriptor(std::string path) {
+// Whether /proc is the kernel's process file system, where the names of
+// descriptors lead; a chroot or a small container may have none there.
+bool ProcIsMounted() {
+  struct statfs fs;
+  return statfs("/proc", &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+enum class Named { kFile, kDescriptor, kUnknown };
+
+// kDescriptor when path, or a symbolic link on the way from it, is such a
+// name: the rename would replace that link (as root, /dev/stdout itself),
+// never the file behind the descriptor. Without /proc every such name is a
+// link that leads nowhere, as other dangling links do: kUnknown for those.
+Named WhatPathNames(std::string path) {
   for (int hop = 0; hop < 40; ++hop) {
-    if (IsDescriptorDirectory(DirectoryOf(path))) return true;
+    if (IsDescriptorDirectory(DirectoryOf(path))) return Named::kDescriptor;
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    if (lstat(path.c_str(), &st) != 0) {
+      return hop > 0 && !ProcIsMounted() ? Named::kUnknown : Named::kFile;
+    }
+    if (!S_ISLNK(st.st_mode)) return Named::kFile;
     std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
     const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<size_t>(n) >= target.size()) return false;
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) return Named::kFile;
     target.resize(static_cast<size_t>(n));
     path = target[0] == '/' ? target : DirectoryOf(path) + "/" + target;
   }
-  return false;
+  return Named::kFile;
 }
 
 }  // namespace
 
 std::string OutputRefusal(const std::string& path) {
-  if (NamesADescriptor(path)) {
-    return "is not a regular file but the name of an open descriptor, as /dev/stdout is";
+  switch (WhatPathNames(path)) {
+    case Named::kDescriptor:
+      return "is not a regular file but the name of an open descriptor, as /dev/stdout is";
+    case Named::kUnknown:
+      return "cannot be checked: it is a link that leads nowhere, and without /proc mounted "
+             "that may be the name of an open descriptor, as /dev/stdout is";
+    case Named::kFile:
+      break;
   }
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return "";

@@ -21,7 +21,9 @@ namespace host {
 // symbolic link to one of them, such as /dev/null); or it is a name of an
 // open descriptor (/proc/self/fd/1, /dev/fd/1, /dev/stdout), whatever the
 // descriptor holds. Writing there would replace the node or the link with
-// a regular file, or hang, or write into another program's stream.
+// a regular file, or hang, or write into another program's stream. Where
+// /proc is not mounted, those names cannot be told from other links that
+// lead nowhere: every such link is refused.
 std::string OutputRefusal(const std::string& path);
 
 // True when path reaches the file of that device and inode, through any
