@@ -60,13 +60,13 @@ fi
 # The Debian mirror that this machine's apt uses for bookworm, from its
 # sources (one-line or deb822).
 mirror=$(
-  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+  { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
     awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) break;
                        if ($(i + 1) == "bookworm") { print $i; exit } }'
 )
 if [ -z "$mirror" ]; then
   mirror=$(
-    cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    { cat /etc/apt/sources.list.d/*.sources 2>/dev/null || true; } |
       awk 'BEGIN { RS = ""; FS = "\n" }
            { uri = ""; suites = ""
              for (i = 1; i <= NF; i++) {
