@@ -2,8 +2,6 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 SECONDS ?= 60
-# What the first `make run` takes to build on a machine of today's kind.
-FIRST_BUILD_SECONDS := 10
 
 .PHONY: all build test deps run dos web web-serve bench fuzz test-sanitize clean \
 	install uninstall package
@@ -38,17 +36,14 @@ test-sanitize:
 
 # The show in a window, on the project's own sample picture. Installs the
 # packages of the show alone and builds only the show and the sample maker;
-# the build's chatter goes to a log, shown only when the build fails.
+# the build's chatter goes to a log, shown only when the build fails, and a
+# terminal sees one line with CMake's progress meanwhile.
 run:
 	@tools/install-deps.sh show
 	@mkdir -p $(BUILD)/run
-	@[ -x $(BUILD)/picshow ] || \
-	  echo "building picshow, about $(FIRST_BUILD_SECONDS) s the first time (log in $(BUILD)/run/build.log)"
-	@{ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
-	  cmake --build $(BUILD) -j $(JOBS) --target picshow picshow-sample; } \
-	  > $(BUILD)/run/build.log 2>&1 || { cat $(BUILD)/run/build.log; exit 1; }
+	@tools/quiet-build.sh $(BUILD)/run/build.log $(BUILD) $(JOBS) picshow picshow-sample
 	@$(BUILD)/picshow-sample $(BUILD)/run/pics.d
-	@echo "picshow: press any key to end the show"
+	@echo "picshow: a key typed in the show's window ends the show"
 	@cd $(BUILD)/run && $(abspath $(BUILD))/picshow
 
 # build/dos/PICSHOW.COM.
