@@ -47,6 +47,11 @@ if [ "${1:-}" = --inside ]; then
   in_chroot "apt-get install -y -q --no-install-recommends libgtest-dev" \
     >"$root/root/gtest.log" 2>&1 || { cat "$root/root/gtest.log" >&2; exit 1; }
   make_run "with libgtest-dev"
+  # GoogleTest without the rest of its group: the tests are left out.
+  if ! grep -q "tests not configured (no libgmock-dev" "$root/root/picshow/build/run/build.log"; then
+    echo "bare-debian.sh: with libgtest-dev: no warning that the tests are left out" >&2
+    exit 1
+  fi
   echo "bare-debian.sh: with libgtest-dev: $((SECONDS - start)) s"
   exit 0
 fi
