@@ -64,7 +64,11 @@ uint8_t Luma(const uint8_t* p) {
   return static_cast<uint8_t>((y * p[3] + 127u) / 255u);
 }
 
-uint8_t IndexOfLuma(uint8_t luma) { return static_cast<uint8_t>(1 + (luma * 254 + 127) / 255); }
+// Luma 0 to 255 spread evenly over the cycled entries, rounded.
+uint8_t IndexOfLuma(uint8_t luma) {
+  constexpr int kSpan = LastCycled - FirstCycled;
+  return static_cast<uint8_t>(FirstCycled + (luma * kSpan + 127) / 255);
+}
 
 // Each run of neighbouring pixels in a row whose indices lie within 2 *
 // tolerance of each other becomes one run of their middle index, so no
@@ -171,7 +175,9 @@ Mapping MapOnto(int width, int height, PictureSize size, Fit fit) {
 }
 
 // Worst case: a row of 320 different indices that all need an escape byte.
-constexpr int kLastTolerance = 127;  // 1..255 within 254: one run per row
+// Brightness indices span LastCycled - FirstCycled: at half of it (127 for
+// 1 to 255) every row is one run.
+constexpr int kLastTolerance = (LastCycled - FirstCycled + 1) / 2;
 constexpr int kLastColumnWidth = kWidth;
 
 }  // namespace

@@ -33,9 +33,9 @@ struct PictureSize {
 // rgba: width*height pixels of 4 bytes R,G,B,A, top row first. Alpha is
 // composited on black (a transparent pixel is as dark as index 0's black
 // would make it, then mapped like any other). Each pixel's brightness (the
-// luma of its coded R, G, B) maps to indices 1 to 255, brighter to higher,
-// so 255 is the gradient's white; index 0 only fills the bands around a
-// picture fitted inside. The picture is area-averaged onto the 320x200
+// luma of its coded R, G, B) maps onto the entries that the show cycles (1
+// to 255), brighter to higher, so the brightest is the gradient's white;
+// index 0 only fills the bands around a picture fitted inside. The picture is area-averaged onto the 320x200
 // frame in the shape a VGA monitor gives it, pixels 1.2 times as tall as
 // wide; a picture of exactly 320x200 is a mode-13h screen already and is
 // kept pixel for pixel. The file's palette is the show's gradient at 8

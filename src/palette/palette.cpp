@@ -4,9 +4,9 @@
 
 namespace {
 
-// The fade levels run 63, 62, ..., 0 over the divisor 64.
-const uint8_t TopLevel = 63;
-const int16_t LevelDivisor = 64;
+// The fade levels run 63, 62, ..., 0 over the divisor 64: one level a step.
+const uint8_t TopLevel = FadeSteps - 1;
+const int16_t LevelDivisor = FadeSteps;
 
 // One component at fade level L: the difference byte read as a signed 8-bit
 // value, scaled by L/64 with the quotient truncated toward zero (C++

@@ -7,6 +7,9 @@
 
 #include "common/types.h"
 
+// The retraces of one fade, in or out.
+const uint8_t FadeSteps = 64;
+
 // Fades the DAC from its current contents to target in 64 steps, one per
 // vertical retrace; the last step writes target byte for byte. Bytes above
 // 63 take part in the arithmetic as they are. The caller's palette is not

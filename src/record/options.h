@@ -8,14 +8,16 @@
 #include "convert/for_show.h"
 #include "host/args.h"
 #include "host/manual.h"
+#include "palette/palette.h"
+#include "show/show.h"
 #include "sim/machine.h"
 
 namespace record {
 
 // With --loop the colours must make one whole turn after the fade-in and come
-// round once more: the black first retrace, 64 fade steps, 255 rotations to
-// the turn and the one that closes it.
-inline constexpr int64_t kLoopKeyAtLeast = 1 + 64 + 255;
+// round once more: the black first retrace, the fade-in's steps, a rotation
+// for each cycled entry to the turn and the one that closes it.
+inline constexpr int64_t kLoopKeyAtLeast = 1 + FadeSteps + CycledEntries;
 inline constexpr int kMaxScale = 6;
 
 // What picshow-record says of itself in --help and its man page, its

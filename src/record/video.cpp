@@ -7,12 +7,6 @@
 #include "screen/screen.h"
 
 namespace record {
-namespace {
-
-// 70.086 frames a second as a fraction, for exact integer timing.
-constexpr int64_t kVgaFramesPer1000s = 70086;
-
-}  // namespace
 
 std::optional<VideoFormat> VideoFormatOf(const std::string& path) {
   if (host::HasSuffix(path, ".webp")) return VideoFormat::kWebp;
@@ -85,7 +79,7 @@ bool VideoExport::Add(const screen::Snapshot& shown) {
   if (settings_.loop) {
     if (loop_found_) return true;
     // The loop is the first stretch of a turn after which the monitor
-    // shows the same again: record k is record k - 255 once more.
+    // shows the same again: record k is record k - kTurnFrames once more.
     window_.push_back(std::move(r));
     if (window_.size() > kTurnFrames + 1) window_.pop_front();
     const Retrace& back = window_.back();

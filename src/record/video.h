@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "screen/screen.h"
+#include "show/show.h"
 
 namespace record {
 
@@ -21,10 +22,12 @@ enum class VideoFormat { kWebp, kGif };
 // case); none for any other name.
 std::optional<VideoFormat> VideoFormatOf(const std::string& path);
 
-// One turn of the colour cycle: entries 1 to 255 rotate one place a frame.
-inline constexpr int kTurnFrames = 255;
+// One turn of the colour cycle: the cycled entries rotate one place a frame.
+inline constexpr int kTurnFrames = CycledEntries;
 
-// Timing. The VGA shows 70.086 frames a second in mode 13h.
+// Timing. The VGA shows 70.086 frames a second in mode 13h, as a fraction
+// for exact integer timing.
+inline constexpr int64_t kVgaFramesPer1000s = 70086;
 //
 // WebP: VGA frame k starts at round(k * 1000 / 70.086) ms, so each lasts 14
 // or 15 ms and the whole never drifts from the VGA's clock.
@@ -35,13 +38,16 @@ int64_t WebpFrameStartMs(int64_t k);
 inline constexpr int kGifFrameCs = 2;
 int64_t GifShownFrame(int64_t j);
 int64_t GifFrameCount(int64_t count);
-// A turn lasts 255 / 70.086 s = 363.84 cs. The GIF loop takes the nearest
-// whole number of 2-cs frames, 182 (364 cs), and spreads the turn evenly
-// over them: frame j shows VGA frame floor(j * 255 / 182). Every step, the
-// one from the last frame back to the first included, is then one or two
-// rotations, as everywhere in the cycling, so the loop has no seam; the
-// colours turn 0.044% slower than on the VGA, which nobody can see.
-inline constexpr int kGifLoopFrames = 182;
+// A turn of 255 entries lasts 255 / 70.086 s = 363.84 cs. The GIF loop
+// takes the nearest whole number of 2-cs frames, 182 (364 cs), and spreads
+// the turn evenly over them: frame j shows VGA frame floor(j * 255 / 182).
+// Every step, the one from the last frame back to the first included, is
+// then one or two rotations, as everywhere in the cycling, so the loop has
+// no seam; the colours turn 0.044% slower than on the VGA, which nobody can
+// see.
+inline constexpr int kGifLoopFrames = static_cast<int>(
+    (2 * int64_t{kTurnFrames} * 100000 + kGifFrameCs * kVgaFramesPer1000s) /
+    (2 * kGifFrameCs * kVgaFramesPer1000s));
 int64_t GifLoopShownFrame(int64_t j);
 
 struct VideoSettings {
@@ -76,8 +82,8 @@ class ShotWriter;
 // The animation, encoded as the show runs: each retrace's frame and DAC
 // go in as they come, and the encoded frames go out to the sink, so that
 // memory stays the same however long the show. A whole show is encoded
-// frame by frame; a loop waits in a window of the last 256 records until
-// the colours come round, and is encoded then. Nothing here knows files,
+// frame by frame; a loop waits in a window of the last turn's records and
+// one more (256) until the colours come round, and is encoded then. Nothing here knows files,
 // signals or the terminal; all calls come from one thread.
 class VideoExport {
  public:

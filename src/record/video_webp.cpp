@@ -28,7 +28,7 @@
 namespace record {
 namespace {
 
-// Every pixel of index 1 to 255 changes colour at every rotation, so a
+// Every pixel of a cycled index changes colour at every rotation, so a
 // difference frame is a whole frame too: no key frames beyond the first
 // of a run, which saves the encoder trying both kinds of frame.
 constexpr int kNoKeyFrames = 0;

@@ -6,6 +6,7 @@
 #endif
 
 #include "common/types.h"
+#include "show/show.h"
 
 namespace screen {
 
@@ -49,6 +50,20 @@ Change ChangeSince(const Snapshot& before, const Snapshot& now) {
   c.frame = now.frame != before.frame;
   c.dac = now.dac != before.dac;
   return c;
+}
+
+bool CycledOnce(const Dac& before, const Dac& now) {
+  constexpr int kChannels = 3;
+  bool uniform = true;
+  for (int k = 0; k < kDacEntries; ++k) {
+    const bool cycled = k >= FirstCycled && k <= LastCycled;
+    const int from = !cycled ? k : k == LastCycled ? FirstCycled : k + 1;
+    for (int c = 0; c < kChannels; ++c) {
+      if (now[k * kChannels + c] != before[from * kChannels + c]) return false;
+      if (cycled && now[k * kChannels + c] != now[FirstCycled * kChannels + c]) uniform = false;
+    }
+  }
+  return !uniform;
 }
 
 void DacColours(const uint8_t* dac, uint32_t* colours, PixelOrder order) {

@@ -52,6 +52,12 @@ struct Change {
 };
 Change ChangeSince(const Snapshot& before, const Snapshot& now);
 
+// Whether now is before moved along by one step of the colour cycling (the
+// cycled entries one place towards the lower indices, the others as they
+// were) and not all one colour over the cycled entries, which any rotation
+// would keep.
+bool CycledOnce(const Dac& before, const Dac& now);
+
 // A DAC level (6 bits) as an 8-bit channel: 0 -> 0, 63 -> 255, rounded.
 constexpr uint8_t Level8(uint8_t level6) { return static_cast<uint8_t>((level6 * 255 + 31) / 63); }
 

@@ -46,7 +46,7 @@ void RunPaletteShow() {
   // Every pass rotates once before it looks at the keyboard.
   do {
     WaitRetrace();
-    RotatePalette(1, 255, -1);
+    RotatePalette(FirstCycled, LastCycled, -1);
   } while (!KeyWaiting());
   FlushKeys();
   FadeOut();

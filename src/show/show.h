@@ -6,9 +6,15 @@
 #include <stdint.h>
 
 #include "common/types.h"
+#include "show/cycling.h"
 
-// The palette show: the gradient, the fade-in, one rotation of entries 1 to
-// 255 per retrace until a key is waiting, the key flush and the fade-out.
+// The number of cycled entries: the retraces of one whole turn of the
+// colours, after which the DAC holds the gradient again.
+const uint16_t CycledEntries = LastCycled - FirstCycled + 1;
+
+// The palette show: the gradient, the fade-in, one rotation of the cycled
+// entries per retrace until a key is waiting, the key flush and the
+// fade-out.
 // Expects mode 13h with the picture under a black DAC; leaves the DAC black.
 void RunPaletteShow();
 

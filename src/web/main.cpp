@@ -66,7 +66,6 @@ class Show : private frontend::Viewer {
   void Output(const char* text, size_t length) override {
     web_output(reinterpret_cast<const uint8_t*>(text), length);
   }
-  bool Rotated(const screen::Dac& before, const screen::Dac& dac) const;
 
   std::shared_ptr<BrowserClock> clock_;
   sim::Machine machine_;
@@ -92,7 +91,7 @@ void Show::Mode13h(bool on) {
 }
 
 void Show::Retrace(const screen::Snapshot& shown, int64_t) {
-  const bool rotated = !cycled_ && Rotated(latest_dac_, shown.dac);
+  const bool rotated = !cycled_ && screen::CycledOnce(latest_dac_, shown.dac);
   latest_ = &shown;
   latest_dac_ = shown.dac;
   ++newest_;
@@ -110,21 +109,6 @@ void Show::Ended(const frontend::End& end) {
   web_ended(end.code);
   // From within the program's end: this build cannot unwind out of it.
   if (!end.faulted) std::exit(end.code);
-}
-
-// The DAC is the one before moved along by one place, entries 1 to 255 as
-// the cycling moves them, and not all one colour, which any rotation keeps.
-bool Show::Rotated(const screen::Dac& before, const screen::Dac& dac) const {
-  constexpr int kChannels = 3;
-  bool uniform = true;
-  for (int k = 1; k < 256; ++k) {
-    const int from = k % 255 + 1;
-    for (int c = 0; c < kChannels; ++c) {
-      if (dac[k * kChannels + c] != before[from * kChannels + c]) return false;
-      if (dac[k * kChannels + c] != dac[kChannels + c]) uniform = false;
-    }
-  }
-  return !uniform;
 }
 
 bool Show::Key(const char* key, const char* code, int mods) {
