@@ -31,9 +31,10 @@ void SetVideoMode(VideoModeWord mode);
 // next. No time-out.
 void WaitRetrace();
 
-// Copies Height rows of Width bytes, read contiguously from the start of
+// Copies height rows of width bytes, read contiguously from the start of
 // source, into the frame with the top left byte at column x, row y. No
-// clipping: x + width must not exceed 320 nor y + height 200.
+// clipping: x + width must not exceed ScreenWidth nor y + height
+// ScreenHeight.
 void PutBlock(uint16_t x, uint16_t y, pc::Block source, uint16_t width, uint16_t height);
 
 // Writes all 256 DAC entries from p, bytes as they are; the DAC keeps their
