@@ -1,9 +1,13 @@
 // The Debian package as a user has it: installed on this machine by apt,
 // each program run from the PATH, and purged again without a trace.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +61,34 @@ std::vector<std::string> PackageFiles(const std::string& deb) {
   return files;
 }
 
+// The package is the machine's, not the build's: two builds' tests beside
+// each other (two clones, two users) would install and purge the same
+// package under each other, which ctest's RESOURCE_LOCK does not see across
+// its runs. This lock is held for the whole test, by whichever build; in
+// /run/lock, or in /tmp where a chroot has no /run/lock.
+const char* LockPath() {
+  struct stat st {};
+  return stat("/run/lock", &st) == 0 && S_ISDIR(st.st_mode) ? "/run/lock/picshow-package-test"
+                                                            : "/tmp/picshow-package-test.lock";
+}
+
+class MachineLock {
+ public:
+  MachineLock() : fd_(open(LockPath(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~MachineLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
 // Purges the package whatever way the test ends.
 struct Purge {
   ~Purge() {
@@ -67,6 +99,8 @@ struct Purge {
 
 TEST(Package, InstallsRunsFromThePathAndPurgesWithoutATrace) {
   if (geteuid() != 0) GTEST_SKIP() << "installing a package on the machine needs root";
+  const MachineLock lock;
+  ASSERT_TRUE(lock.held()) << "no lock " << LockPath() << ": " << std::strerror(errno);
   const std::string deb = PICSHOW_PACKAGE_FILE;
   ASSERT_TRUE(Exists(deb)) << deb << " is missing: make package builds it";
   ASSERT_NE(DpkgStatus(), "install ok installed")
