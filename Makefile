@@ -115,7 +115,7 @@ package: web
 	  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DPICSHOW_WEB_PAGE_DIR=$(abspath $(BUILD))/web
 	cmake --build $(BUILD)/package -j $(JOBS)
 	rm -f $(BUILD)/picshow_*.deb
-	cd $(BUILD)/package && cpack -G DEB -B $(abspath $(BUILD))
+	packaging/deb.sh $(BUILD)/package $(abspath $(BUILD))
 	lintian --fail-on error $(BUILD)/picshow_*.deb
 
 clean:
