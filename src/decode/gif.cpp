@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "decode/formats.h"
 #include "decode/shrink.h"
@@ -42,6 +43,8 @@ bool AtEnd(const Source& s) { return s.pos == s.size; }
 
 [[noreturn]] void Fail(int error, const Source& s) {
   if (error == D_GIF_ERR_READ_FAILED || AtEnd(s)) RefuseTruncated("GIF");
+  // The child's answer then names the limit that was met.
+  if (error == D_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
   const char* text = GifErrorString(error);
   Refuse(std::string("not a readable GIF: ") + (text != nullptr ? text : "unknown error"));
 }

@@ -10,6 +10,7 @@
 #include <jerror.h>
 
 #include <csetjmp>
+#include <new>
 #include <optional>
 
 #include "decode/exif.h"
@@ -32,6 +33,7 @@ struct Context {
   std::jmp_buf jump;
   bool truncated = false;
   bool too_many_scans = false;
+  bool out_of_memory = false;  // a malloc of libjpeg's own failed: the child's limit
   char message[JMSG_LENGTH_MAX] = "";
   std::vector<uint8_t> row;
   std::optional<Shrinker> shrinker;
@@ -42,6 +44,7 @@ Context& ContextOf(j_common_ptr cinfo) { return *reinterpret_cast<Context*>(cinf
 void OnError(j_common_ptr cinfo) {
   Context& c = ContextOf(cinfo);
   cinfo->err->format_message(cinfo, c.message);
+  c.out_of_memory = cinfo->err->msg_code == JERR_OUT_OF_MEMORY;
   std::longjmp(c.jump, 1);
 }
 
@@ -127,6 +130,8 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size) {
   // A longjmp comes back to this frame, whose objects stay as they are.
   if (setjmp(c.jump)) {
     if (c.truncated) RefuseTruncated("JPEG");
+    // The child's answer then names the limit that was met.
+    if (c.out_of_memory) throw std::bad_alloc();
     if (c.too_many_scans) Refuse("a JPEG of more than " + std::to_string(kMostScans) + " scans");
     Refuse(std::string("not a readable JPEG: ") + c.message);
   }

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "decode/exif.h"
@@ -26,6 +27,7 @@ struct Context {
   size_t size;
   size_t pos = 8;  // after the signature, which FormatOf has seen
   bool truncated = false;
+  bool out_of_memory = false;  // a malloc failed: the child's limit
   char error[200] = "";
   std::vector<uint8_t> image;  // an interlaced picture whole, its rows 4 * width
   std::vector<uint8_t> row, rgba;
@@ -56,8 +58,11 @@ void OnError(png_structp png, png_const_charp message) {
 // more (libpng only warns of it) is then skipped unread.
 constexpr png_alloc_size_t kLargestAllocation = png_alloc_size_t{16} << 20;
 
-png_voidp Allocate(png_structp, png_alloc_size_t size) {
-  return size > kLargestAllocation ? nullptr : std::malloc(size);
+png_voidp Allocate(png_structp png, png_alloc_size_t size) {
+  if (size > kLargestAllocation) return nullptr;
+  void* p = std::malloc(size);
+  if (p == nullptr) static_cast<Context*>(png_get_mem_ptr(png))->out_of_memory = true;
+  return p;
 }
 
 void Release(png_structp, png_voidp p) { std::free(p); }
@@ -144,7 +149,7 @@ Decoded DecodePng(const uint8_t* data, size_t size) {
   c.data = data;
   c.size = size;
   Structs s;
-  s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &c, OnError, OnWarning, nullptr,
+  s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &c, OnError, OnWarning, &c,
                                    Allocate, Release);
   if (s.png != nullptr) s.info = png_create_info_struct(s.png);
   if (s.info == nullptr) throw std::bad_alloc();
@@ -152,6 +157,8 @@ Decoded DecodePng(const uint8_t* data, size_t size) {
   // A longjmp comes back to this frame, whose objects stay as they are.
   if (setjmp(png_jmpbuf(png))) {
     if (c.truncated) RefuseTruncated("PNG");
+    // The child's answer then names the limit that was met.
+    if (c.out_of_memory) throw std::bad_alloc();
     Refuse(std::string("not a readable PNG: ") + c.error);
   }
   png_set_read_fn(png, &c, ReadData);

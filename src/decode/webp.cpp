@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "decode/exif.h"
 #include "decode/formats.h"
@@ -37,6 +38,8 @@ void DecodeStill(const uint8_t* data, size_t size, int width, int height, uint8_
   const VP8StatusCode status = WebPDecode(data, size, &config);
   WebPFreeDecBuffer(&config.output);
   if (status == VP8_STATUS_NOT_ENOUGH_DATA) RefuseTruncated("WebP");
+  // The child's answer then names the limit that was met.
+  if (status == VP8_STATUS_OUT_OF_MEMORY) throw std::bad_alloc();
   if (status != VP8_STATUS_OK) {
     Refuse("not a readable WebP (libwebp's status " + std::to_string(status) + ")");
   }

@@ -6,6 +6,7 @@
 //   hoard  takes memory until its limit stops it
 //   sleep  writes the child's process id into PID_FILE, then waits forever
 //   spin   writes it too, then spins until its limit of CPU time
+// contained_decoder jpeg MIB FILE: the JPEG decoder itself on FILE.
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "decode/contain.h"
+#include "decode/formats.h"
 #include "decode/misbehaving.h"
 
 namespace {
@@ -45,22 +47,28 @@ decode::Decoded Spin(const uint8_t*, size_t) {
 
 int main(int argc, char** argv) {
   const std::string name = argc >= 3 ? argv[1] : "";
-  const decode::Decoder decoder = name == "hoard" ? misbehaving::Hoard
+  const decode::Decoder decoder = name == "hoard"  ? misbehaving::Hoard
                                   : name == "sleep" ? Sleep
                                   : name == "spin"  ? Spin
+                                  : name == "jpeg"  ? decode::DecodeJpeg
                                                     : nullptr;
   if (decoder == nullptr || argc != (decoder == misbehaving::Hoard ? 3 : 4)) {
-    std::fprintf(stderr, "usage: %s hoard MIB | sleep MIB PID_FILE | spin MIB PID_FILE\n",
+    std::fprintf(stderr,
+                 "usage: %s hoard MIB | sleep MIB PID_FILE | spin MIB PID_FILE | jpeg MIB FILE\n",
                  argv[0]);
     return 64;
   }
-  if (argc == 4) pid_file = argv[3];
   decode::Limits limits;
   limits.bytes = std::atoll(argv[2]) << 20;
   decode::Input input;
   input.bytes.assign(100, 7);
   try {
-    decode::DecodeContained("PNG", decoder, input, "x.png", limits);
+    if (decoder == decode::DecodeJpeg) {
+      input = decode::ReadInput(argv[3]);
+    } else if (argc == 4) {
+      pid_file = argv[3];
+    }
+    decode::DecodeContained(name == "jpeg" ? "JPEG" : "PNG", decoder, input, "x", limits);
     std::printf("0 decoded\n");
   } catch (const decode::FileError& e) {
     std::printf("%d %s\n", e.exit_code, e.reason.c_str());

@@ -18,6 +18,7 @@
 
 #include "decode/misbehaving.h"
 #include "support/child.h"
+#include "support/pictures.h"
 #include "support/temp_dir.h"
 #include "support/without_proc.h"
 
@@ -95,6 +96,20 @@ TEST(ContainedChild, TheUsersLowerLimitHoldsAndIsNamed) {
     EXPECT_EQ(r.out, c.said);
     EXPECT_LT(r.max_rss_kb, kPeakKib);
   }
+}
+
+// A library that finds no memory for its own buffers (libjpeg's
+// coefficients of a progressive JPEG of 12 megapixels, 36 MB) says so in
+// its own words; the line names the child's limit instead.
+TEST(ContainedChild, ALibrarysOwnAllocationMeetsTheNamedLimit) {
+  if (misbehaving::kAddressSanitizer) GTEST_SKIP() << "no limit of address space there";
+  support::TempDir dir;
+  support::MakeWithTool(
+      {"convert", "-size", "4000x3000", "gradient:", "-interlace", "JPEG", "p.jpg"}, dir.path());
+  const support::Outcome r = RunHelper("exec \"$@\"", {"jpeg", "8", dir.File("p.jpg")});
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "65 the JPEG decoder needs more than its 8 MiB of memory for it\n");
 }
 
 // Waits up to seconds for path to appear; its text then.
