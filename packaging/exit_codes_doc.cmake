@@ -5,7 +5,8 @@
 #   <!-- the exit codes of NAME -->
 #   <!-- end -->
 # Checks that DOC holds them as the programs write them, or with WRITE
-# rewrites DOC so that it does.
+# rewrites DOC so that it does, with a section at the end for a program that
+# has none yet.
 cmake_minimum_required(VERSION 3.20)
 file(READ "${DOC}" text)
 set(new "${text}")
@@ -19,8 +20,13 @@ foreach(item ${PROGRAMS})
   endif()
   set(begin "<!-- the exit codes of ${name} -->\n")
   string(FIND "${new}" "${begin}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${DOC} has no line '<!-- the exit codes of ${name} -->'")
+  if(at EQUAL -1 AND WRITE)
+    # A program new to the list gets a section of its own at the end.
+    string(APPEND new "\n## ${name}\n\n${begin}<!-- end -->\n")
+    string(FIND "${new}" "${begin}" at)
+  elseif(at EQUAL -1)
+    message(FATAL_ERROR "${DOC} has no table of the exit codes of ${name}: "
+                        "cmake --build build --target exit-codes-doc adds it")
   endif()
   string(LENGTH "${begin}" length)
   math(EXPR from "${at} + ${length}")
