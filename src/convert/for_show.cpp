@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "host/file_error.h"
 #include "host/info.h"
 #include "host/path_name.h"
+#include "pc/runerror.h"
+#include "pcx/pcx.h"
 #include "show/show.h"
 
 namespace convert {
@@ -57,6 +60,10 @@ std::string NewPcxName(const std::string& picture) {
   return name;
 }
 
+// As much of a file as the program's PCX loader ever reads: it refuses a
+// larger file by its size alone, before it reads more than the header.
+constexpr size_t kHeldBytes = size_t{PcxFixedSize} + ::PictureSize;
+
 // What a file that failed to load is, for the hint.
 enum class Kind { kUnreadable, kNotAPicture, kPcx, kOtherPicture };
 
@@ -64,8 +71,12 @@ struct Inspection {
   Kind kind;
   std::string reason;  // kUnreadable: why
   std::string format;  // kOtherPicture: its name
+  // kPcx: whether the picture would fit the program's buffer as it is
+  bool fits = false;
 };
 
+// Whether the file at path decodes, and into what: the one decode of a file
+// that went to the program as it is.
 Inspection Inspect(const std::string& path) {
   decode::Input input;
   try {
@@ -76,16 +87,50 @@ Inspection Inspect(const std::string& path) {
   }
   const char* format = decode::FormatOf(input.bytes, path);
   if (format == nullptr) return {Kind::kNotAPicture, "", ""};
+  Inspection it{Kind::kOtherPicture, "", format};
   // Only whether it decodes matters here: the picture need not be turned.
   try {
-    decode::DecodePicture(input, path);
+    const decode::Decoded picture = decode::DecodePicture(input, path);
+    it.fits = int64_t{picture.picture_width} * picture.picture_height <= ::PictureSize &&
+              input.size <= kHeldBytes;
   } catch (const std::exception&) {
     return {Kind::kNotAPicture, "", ""};
   } catch (const host::FileError&) {
     return {Kind::kNotAPicture, "", ""};
   }
-  if (std::strcmp(format, decode::kPcxName) == 0) return {Kind::kPcx, "", ""};
-  return {Kind::kOtherPicture, "", format};
+  if (std::strcmp(format, decode::kPcxName) == 0) it.kind = Kind::kPcx;
+  return it;
+}
+
+// What the hint knows of a file named to the show without reading it again.
+Inspection InspectOffered(const Offer& offer) {
+  if (!offer.unreadable.empty()) return {Kind::kUnreadable, offer.unreadable, ""};
+  if (offer.format == nullptr) return {Kind::kNotAPicture, "", ""};
+  if (std::strcmp(offer.format, decode::kPcxName) == 0) return Inspect(offer.path);
+  return {Kind::kOtherPicture, "", offer.format};
+}
+
+bool IsText(const std::vector<uint8_t>& bytes) {
+  for (uint8_t b : bytes) {
+    const bool control = b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f';
+    if (control || b == 0x7F) return false;
+  }
+  return true;
+}
+
+std::string Bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+// Whether output ends with the run-time error report of code.
+bool RunErrorReported(const std::string& output, int code) {
+  if (code < 1 || code > 255) return false;
+  char report[pc::RunErrorReportSize];
+  const uint16_t length = pc::FormatRunErrorReport(static_cast<uint8_t>(code), 0, 0, report);
+  // The report up to its place, "Runtime error 100 at ".
+  const std::string model(report, length);
+  const std::string head = model.substr(0, model.find("0000:0000"));
+  const size_t line = output.rfind(head);
+  return line != std::string::npos && (line == 0 || output[line - 1] == '\n') &&
+         output.size() - line == model.size();
 }
 
 // How to show the sample, when it is installed, or a picture of one's own.
@@ -117,7 +162,18 @@ std::vector<host::Option> WithChoiceOptions(std::vector<host::Option> own) {
                  "255, so the colours flow along the picture's contours; index: keep the "
                  "indices of a picture with a palette (PNG with a palette, GIF, PCX, and BMP "
                  "or TGA of up to 8 bits) and its palette"});
+  own.push_back({"--sample", host::Takes::kNothing, nullptr,
+                 "show the sample picture that comes with picshow in place of a FILE"});
   return own;
+}
+
+std::optional<std::string> PictureFileOf(const host::Args& args, host::Misuse& misuse) {
+  if (!args.Has("--sample")) return args.files().empty() ? "" : args.files()[0];
+  if (!args.files().empty()) {
+    misuse = {"", "--sample or a FILE, not both"};
+    return std::nullopt;
+  }
+  return std::string(host::SamplePicture());
 }
 
 std::optional<Choice> ChoiceOf(const host::Args& args, host::Misuse& misuse) {
@@ -156,44 +212,66 @@ Converted ConvertPicture(const decode::Decoded& picture, const Choice& choice,
                      picture.palette.data(), choice.fit, size);
 }
 
-std::string OfferPicture(sim::Files& files, const std::string& path, const Choice& choice) {
+Offer OfferPicture(sim::Files& files, const std::string& path, const Choice& choice) {
+  Offer offer;
+  offer.path = path;
+  // A file that cannot be read reaches the program's own open, which fails
+  // as DOS's does.
   files.Stand(PictureFileName, path);
-  decode::Input input;
+  decode::Input start;
   try {
-    input = decode::ReadInput(path);
-  } catch (const host::FileError&) {
-    return "";  // the program's own open tells
+    start = decode::ReadInputStart(path, kHeldBytes);
+  } catch (const host::FileError& e) {
+    offer.unreadable = e.reason;
+    return offer;
   }
-  const char* format = decode::FormatOf(input.bytes, path);
-  if (format == nullptr || std::strcmp(format, decode::kPcxName) == 0) return "";
-  std::string line;
+  offer.size = start.size;
+  offer.format = decode::FormatOf(start.bytes, path);
+  if (offer.format == nullptr || std::strcmp(offer.format, decode::kPcxName) == 0) {
+    offer.start.assign(start.bytes.begin(),
+                       start.bytes.begin() + std::min<size_t>(start.bytes.size(), PcxHeaderSize));
+    files.Hold(PictureFileName, std::move(start.bytes), start.size);
+    return offer;
+  }
   try {
     int orientation = 1;
-    const decode::Decoded picture = DecodeUpright(input, path, &orientation);
+    const decode::Decoded picture = DecodeUpright(decode::ReadInput(path), path, &orientation);
     const Converted converted = ConvertPicture(picture, choice, path);
     const bool turned = orientation >= 2;
     const bool swapped = orientation >= 5;
-    line = path + ": " +
-           Dimensions(swapped ? picture.picture_height : picture.picture_width,
-                      swapped ? picture.picture_width : picture.picture_height) +
-           " " + format + (turned ? " shown upright" : " shown") + " as a " +
-           Dimensions(320, 200) + " picture";
-    if (!converted.note.empty()) line += "; " + converted.note;
+    offer.line = path + ": " +
+                 Dimensions(swapped ? picture.picture_height : picture.picture_width,
+                            swapped ? picture.picture_width : picture.picture_height) +
+                 " " + offer.format + (turned ? " shown upright" : " shown") + " as a " +
+                 Dimensions(320, 200) + " picture";
+    if (!converted.note.empty()) offer.line += "; " + converted.note;
     files.Hold(PictureFileName, converted.pcx);
+    offer.converted = true;
   } catch (const host::FileError& e) {
-    line = path + ": " + e.reason + "; the show gets the file as it is";
+    offer.refused = host::kDataExit;
+    offer.line = path + ": " + e.reason;
   } catch (const std::exception& e) {
-    line = path + ": " + e.what() + "; the show gets the file as it is";
+    offer.refused = host::kDataExit;
+    offer.line = path + ": " + e.what();
   }
-  return line;
+  return offer;
 }
 
-std::string LoadFailureHint(const std::string& program, const std::string& picture_file) {
-  const bool named = !picture_file.empty();
-  const std::string file = named ? picture_file : PictureFileName;
+namespace {
+
+// The line after a load that failed with the program's own load result.
+std::string LoadFailureHint(const std::string& program, const Offer& offer, int result) {
+  const bool named = !offer.path.empty();
+  const std::string file = named ? offer.path : PictureFileName;
   const std::string where = named ? file : file + " in " + CurrentDirectory();
   const std::string own = OwnPictureAdvice(program);
-  const Inspection it = Inspect(file);
+  const std::string no_room = program + ": " + where + " is a picture that loads, but the " +
+                              "program's memory has no room for its loader's " +
+                              std::to_string(::PictureSize) + "-byte block";
+  if (named && offer.converted) return no_room;
+  const Inspection it = named ? InspectOffered(offer) : Inspect(file);
+  // A picture that fits is refused by its size only when memory is short.
+  if (it.kind == Kind::kPcx && it.fits && result == 3) return no_room;
   switch (it.kind) {
     case Kind::kUnreadable:
       if (!named && !Exists(file)) {
@@ -203,21 +281,74 @@ std::string LoadFailureHint(const std::string& program, const std::string& pictu
     case Kind::kNotAPicture:
       return program + ": " + where + " is not a picture that " + program + " reads; " + own;
     case Kind::kPcx: {
-      const std::string copy = ShellWord(NewPcxName(file));
+      // The program opens its own pics.d for reading and writing, as DOS
+      // programs did; a file named to it is a copy in memory, which opens.
       struct stat st;
-      const bool read_only = stat(file.c_str(), &st) == 0 && sim::ReadOnlyForDos(file, st);
-      const std::string what = !read_only
-                                   ? " is a PCX picture that the show cannot take as it is; "
-                                   : " is a PCX picture that the show cannot open: it is "
-                                     "read-only, and DOS opens it for writing too; ";
-      return program + ": " + where + what + "picshow-convert " + ShellWord(file) + " " + copy +
-             " && " + program + " " + copy + " shows it from a new file";
+      const bool read_only =
+          !named && stat(file.c_str(), &st) == 0 && sim::ReadOnlyForDos(file, st);
+      if (read_only && it.fits) {
+        return program + ": " + where + " is read-only, and the show opens the " + file +
+               " it finds for writing too; " + program + " " + file + " shows it";
+      }
+      const std::string copy = ShellWord(NewPcxName(file));
+      return program + ": " + where + " is a PCX picture that the show cannot take as it is; " +
+             "picshow-convert " + ShellWord(file) + " " + copy + " && " + program + " " + copy +
+             " shows it from a new file";
     }
     case Kind::kOtherPicture:
       return program + ": " + where + " is a " + it.format + " picture, not a PCX; " + program +
              " " + ShellWord(file) + " shows it";
   }
   return "";
+}
+
+// The line after a read of the picture that came up short: what the file
+// is, which no picture is.
+std::string ShortFileLine(const std::string& program, const Offer& offer) {
+  const bool named = !offer.path.empty();
+  const std::string where =
+      named ? offer.path : std::string(PictureFileName) + " in " + CurrentDirectory();
+  uint64_t size = offer.size;
+  std::vector<uint8_t> start = offer.start;
+  if (!named) {
+    try {
+      decode::Input input = decode::ReadInputStart(PictureFileName, PcxHeaderSize);
+      size = input.size;
+      start = std::move(input.bytes);
+    } catch (const host::FileError& e) {
+      return program + ": " + where + " cannot be read (" + e.reason + ")";
+    }
+  }
+  std::string what;
+  if (size == 0) {
+    what = " is empty";
+  } else if (size >= PcxHeaderSize) {
+    what = " grew shorter while the program read it";
+  } else if (IsText(start)) {
+    what = " is " + Bytes(size) + " of text, not a picture";
+  } else {
+    what = " is " + Bytes(size) + ", too short for any picture";
+  }
+  return program + ": " + where + what + "; " + OwnPictureAdvice(program);
+}
+
+}  // namespace
+
+std::string EndLine(const std::string& program, const Offer& offer, int exit_code,
+                    const std::string& output) {
+  if (exit_code >= 1 && exit_code <= 3 &&
+      output.compare(0, std::strlen(LoadFailurePrefix), LoadFailurePrefix) == 0) {
+    return LoadFailureHint(program, offer, exit_code);
+  }
+  if (!RunErrorReported(output, exit_code)) return "";
+  if (exit_code == pc::ShortReadError) return ShortFileLine(program, offer);
+  if (exit_code == pc::HeapExhaustedError) {
+    return program + ": the program has too little memory for its " +
+           std::to_string(::PictureSize) + "-byte picture buffer";
+  }
+  const std::string where = offer.path.empty() ? PictureFileName : offer.path;
+  return program + ": " + where + " could not be read: the system refused a read or close " +
+         "with DOS error " + std::to_string(exit_code);
 }
 
 }  // namespace convert

@@ -28,6 +28,9 @@ inline constexpr int kMaxSide = 65535;
 
 struct Input {
   std::vector<uint8_t> bytes;
+  // The file's size when it was opened: more than bytes holds when only
+  // its start was read.
+  uint64_t size = 0;
   dev_t device = 0;
   ino_t inode = 0;
 };
@@ -36,6 +39,12 @@ struct Input {
 // opened or read, or is not a regular file, and with 65 when it is larger
 // than any picture (512 MiB).
 Input ReadInput(const std::string& path);
+
+// The first most bytes of a regular file, or all of it when it is no
+// longer, and its size, whatever that is: for a file that goes on as it is
+// to a program that reads no more of it. Throws FileError with 66 as
+// ReadInput does.
+Input ReadInputStart(const std::string& path, size_t most);
 
 // A decoded picture: width x height RGBA pixels, rows 4 * width bytes
 // apart, top row first. A large picture comes reduced on loading: then

@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "decode/decode.h"
 
@@ -18,9 +20,9 @@ constexpr off_t kLargestInput = off_t{512} << 20;
   throw FileError{code, file, reason};
 }
 
-}  // namespace
-
-Input ReadInput(const std::string& path) {
+// Reads at most most bytes of the regular file at path; a file larger than
+// limit is refused before any byte is read.
+Input ReadStart(const std::string& path, size_t most, off_t limit) {
   // O_NONBLOCK: a FIFO in place of the picture must not hang the open.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) Fail(host::kNoInputExit, path, std::strerror(errno));
@@ -30,14 +32,15 @@ Input ReadInput(const std::string& path) {
     close(fd);
     Fail(host::kNoInputExit, path, directory ? "is a directory" : "not a regular file");
   }
-  if (st.st_size > kLargestInput) {
+  if (st.st_size > limit) {
     close(fd);
     Fail(host::kDataExit, path, "too large for a picture");
   }
   Input in;
   in.device = st.st_dev;
   in.inode = st.st_ino;
-  in.bytes.resize(static_cast<size_t>(st.st_size));
+  in.size = static_cast<uint64_t>(st.st_size);
+  in.bytes.resize(std::min(static_cast<size_t>(st.st_size), most));
   size_t done = 0;
   while (done < in.bytes.size()) {
     const ssize_t n = read(fd, in.bytes.data() + done, in.bytes.size() - done);
@@ -53,6 +56,16 @@ Input ReadInput(const std::string& path) {
   in.bytes.resize(done);
   close(fd);
   return in;
+}
+
+}  // namespace
+
+Input ReadInput(const std::string& path) {
+  return ReadStart(path, static_cast<size_t>(kLargestInput), kLargestInput);
+}
+
+Input ReadInputStart(const std::string& path, size_t most) {
+  return ReadStart(path, most, std::numeric_limits<off_t>::max());
 }
 
 }  // namespace decode

@@ -71,10 +71,11 @@ class WindowPresenter : public frontend::Presenter {
 int RunDesktop(const DesktopOptions& options) {
   sim::Machine machine(RealTime());
   // Any decoding happens here, before the program's thread starts.
+  convert::Offer offer;
   if (!options.picture_file.empty()) {
-    const std::string line =
-        convert::OfferPicture(machine.files(), options.picture_file, options.choice);
-    if (!line.empty()) std::fprintf(stderr, "picshow: %s\n", line.c_str());
+    offer = convert::OfferPicture(machine.files(), options.picture_file, options.choice);
+    if (!offer.line.empty()) std::fprintf(stderr, "picshow: %s\n", offer.line.c_str());
+    if (offer.refused != 0) return offer.refused;
   }
   // SIGINT is this program's own: SDL would make it a quit event, and only
   // while its video is up.
@@ -86,10 +87,8 @@ int RunDesktop(const DesktopOptions& options) {
   const frontend::End end = live.Run();
   presenter.Finish(live.lost());
   std::fflush(stdout);
-  if (end.load_failed) {
-    std::fprintf(stderr, "%s\n",
-                 convert::LoadFailureHint("picshow", options.picture_file).c_str());
-  }
+  const std::string line = convert::EndLine("picshow", offer, end.code, machine.output());
+  if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
   return end.code;
 }
 

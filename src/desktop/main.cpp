@@ -32,9 +32,7 @@ host::Manual Manual() {
   m.options = convert::WithChoiceOptions(
       {{"--fullscreen", host::Takes::kNothing, nullptr,
         "start on the whole screen; Alt+Enter switches between the window and the whole "
-        "screen at any time"},
-       {"--sample", host::Takes::kNothing, nullptr,
-        "show the sample picture installed with picshow"}});
+        "screen at any time"}});
   m.files = {
       {"pics.d", "the picture shown when no FILE is named, in the current directory"},
       {host::SamplePicture(), "the sample picture that --sample shows"},
@@ -69,13 +67,9 @@ int main(int argc, char** argv) {
   desktop::DesktopOptions options;
   options.choice = *choice;
   options.fullscreen = args.Has("--fullscreen");
-  if (!args.files().empty()) options.picture_file = args.files()[0];
-  if (args.Has("--sample")) {
-    if (!args.files().empty()) {
-      return host::ReportMisuse("picshow", {"", "--sample or a FILE, not both"});
-    }
-    options.picture_file = host::SamplePicture();
-  }
+  const std::optional<std::string> picture = convert::PictureFileOf(args, misuse);
+  if (!picture) return host::ReportMisuse("picshow", misuse);
+  options.picture_file = *picture;
   return desktop::RunDesktop(options);
 }
 

@@ -1,10 +1,15 @@
 #include "host/info.h"
 
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "host/exits.h"
+#include "host/path_name.h"
 
 namespace host {
 
@@ -12,7 +17,22 @@ const char* Version() { return PICSHOW_VERSION; }
 
 const char* SourceDate() { return PICSHOW_SOURCE_DATE; }
 
-const char* SamplePicture() { return PICSHOW_SAMPLE_PICTURE; }
+const char* SamplePicture() {
+  // A program run where it was built has the build's sample beside it; an
+  // installed one has none there and takes the one installed with it.
+  static const std::string path = [] {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+      self[n] = '\0';
+      const std::string beside = DirectoryOf(self) + "/" + PICSHOW_SAMPLE_NAME;
+      struct stat st;
+      if (stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return beside;
+    }
+    return std::string(PICSHOW_SAMPLE_PICTURE);
+  }();
+  return path.c_str();
+}
 
 int AnswerInfoRequest(const Args& args, const Manual& manual) {
   if (args.Has("--help")) {

@@ -14,8 +14,10 @@ const char* Version();
 // one commit is the same.
 const char* SourceDate();
 
-// The sample picture as installed (make install, the Debian package): a
-// path fixed when the build was configured, under its install prefix.
+// The sample picture: the build's, beside the program, for a program run
+// where it was built; else the one installed with it (make install, the
+// Debian package), at a path fixed when the build was configured, under its
+// install prefix.
 const char* SamplePicture();
 
 // When the command line holds --help or --version, writes the manual as

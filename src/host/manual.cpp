@@ -142,6 +142,9 @@ std::vector<ExitCode> ShowExitCodes() {
           "shorter than its fixed parts, or it has no palette marker 12)"},
       {3, "the picture is over a size limit (over 64000 pixels, over 64000 bytes of "
           "compressed data, or no free 64000-byte block for the loader)"},
+      {kDataExit, "a picture of a format that the program reads, other than PCX, that its "
+                  "decoder refuses (cut short, too large, or --map index without a palette); "
+                  "the show does not run"},
       {pc::ShortReadError, "run-time error: a read of the picture delivered fewer bytes "
                            "than asked"},
       {pc::HeapExhaustedError, "run-time error: not enough memory for the 64000-byte "

@@ -37,7 +37,7 @@ host::Manual Manual() {
                 "[--video FILE.webp|FILE.gif [--scale N] [--loop]]",
                 "[--fill]",
                 "[--map brightness|index]",
-                "[PICTURE]"};
+                "[--sample | PICTURE]"};
   m.description = {
       "Runs picshow on a simulated PC in virtual time: a whole show takes milliseconds, the "
       "same way every time, and what the display showed goes into the files named. The "
@@ -69,9 +69,10 @@ host::Manual Manual() {
   });
   m.files = {
       {"pics.d", "the picture shown when no PICTURE is named, in the current directory"},
+      {host::SamplePicture(), "the sample picture that --sample shows"},
   };
   m.examples = {
-      {"picshow-record --loop --scale 1 --video show.webp",
+      {"picshow-record --sample --loop --scale 1 --video show.webp",
        "one turn of the colours as an animation that loops, to share"},
       {"picshow-record --video show.gif photo.jpg",
        "the whole show on a picture of your own, as a GIF"},
@@ -103,7 +104,9 @@ std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse
   const std::optional<convert::Choice> choice = convert::ChoiceOf(args, misuse);
   if (!choice) return std::nullopt;
   o.choice = *choice;
-  if (!args.files().empty()) o.picture_file = args.files()[0];
+  const std::optional<std::string> picture = convert::PictureFileOf(args, misuse);
+  if (!picture) return std::nullopt;
+  o.picture_file = *picture;
   o.loop = args.Has("--loop");
   // A number from 0 to max, into value; false for anything else.
   auto number = [&args](const char* name, uint64_t max, uint64_t& value) {

@@ -147,9 +147,11 @@ int RunSession(const Options& options) {
   mo.text_rows = options.rows;
   sim::Machine m(mo);
   // Before the export's threads: the decoding starts a process of its own.
+  convert::Offer offer;
   if (!options.picture_file.empty()) {
-    const std::string line = convert::OfferPicture(m.files(), options.picture_file, options.choice);
-    if (!line.empty()) std::fprintf(stderr, "picshow-record: %s\n", line.c_str());
+    offer = convert::OfferPicture(m.files(), options.picture_file, options.choice);
+    if (!offer.line.empty()) std::fprintf(stderr, "picshow-record: %s\n", offer.line.c_str());
+    if (offer.refused != 0) return offer.refused;
   }
 
   Dumps dumps;
@@ -194,6 +196,10 @@ int RunSession(const Options& options) {
   if (end.faulted) return end.code;
   int code = end.code;
   std::fflush(stdout);
+  // Only a load that failed has its line decode the picture, and such a
+  // load set no mode: the export has started none of its threads.
+  const std::string line = convert::EndLine("picshow-record", offer, code, m.output());
+  if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
   if (video) {
     code = FinishVideo(options, *video, progress, dumps.video, code);
     if (code == host::kIoErrorExit) return code;

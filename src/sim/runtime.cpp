@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "pc/runerror.h"
@@ -120,7 +121,13 @@ void Files::Stand(const std::string& name, std::string host_path) {
 }
 
 void Files::Hold(const std::string& name, std::vector<uint8_t> bytes) {
-  held_[UpperCase(name)] = std::move(bytes);
+  const uint64_t size = bytes.size();
+  Hold(name, std::move(bytes), size);
+}
+
+void Files::Hold(const std::string& name, std::vector<uint8_t> bytes, uint64_t size) {
+  const uint64_t at_least = std::max<uint64_t>(size, bytes.size());
+  held_[UpperCase(name)] = Held{std::move(bytes), at_least};
 }
 
 std::string Files::HostPath(const std::string& name) const {
@@ -165,9 +172,13 @@ uint16_t Files::Open(const std::string& name, uint16_t& handle) {
 }
 
 uint16_t Files::ReadHeld(HeldFile& file, uint8_t* buffer, uint16_t count) {
-  const size_t left = file.bytes->size() - file.position;
-  const size_t got = std::min<size_t>(count, left);
-  std::copy_n(file.bytes->data() + file.position, got, buffer);
+  const Held& held = *file.held;
+  const uint64_t got = std::min<uint64_t>(count, held.size - std::min(held.size, file.position));
+  if (file.position + got > held.bytes.size()) {
+    throw Fault{"a read beyond the first " + std::to_string(held.bytes.size()) +
+                " bytes of a file held in memory"};
+  }
+  std::copy_n(held.bytes.data() + file.position, got, buffer);
   file.position += got;
   return got == count ? 0 : pc::ShortReadError;
 }
@@ -196,7 +207,7 @@ uint16_t Files::Read(uint16_t handle, void* buffer, uint16_t count) {
 uint16_t Files::Size(uint16_t handle, uint32_t& size) {
   const auto held = held_open_.find(handle);
   if (held != held_open_.end()) {
-    size = static_cast<uint32_t>(std::min<size_t>(held->second.bytes->size(), 0xFFFFFFFFu));
+    size = static_cast<uint32_t>(std::min<uint64_t>(held->second.held->size, 0xFFFFFFFFu));
     return 0;
   }
   auto it = fds_.find(handle);

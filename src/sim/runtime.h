@@ -82,8 +82,15 @@ class Files {
   // front-end's command line stands for pics.d.
   void Stand(const std::string& name, std::string host_path);
   // Makes an open of name reach bytes held in memory instead of any host
-  // file: a file that a host program made but never wrote anywhere.
+  // file: a file that a host program made but never wrote anywhere, or a
+  // private copy of a host file that the program opens whatever the file's
+  // owner and mode, and that nothing can write.
   void Hold(const std::string& name, std::vector<uint8_t> bytes);
+  // The same for the first bytes of a file of size bytes (no fewer than
+  // bytes holds), which the program sees as its size: a program that
+  // refuses a file by its size never needs the rest. A read beyond the
+  // bytes held throws Fault.
+  void Hold(const std::string& name, std::vector<uint8_t> bytes, uint64_t size);
 
   // 0 and a handle, or a DOS error code.
   uint16_t Open(const std::string& name, uint16_t& handle);
@@ -112,10 +119,14 @@ class Files {
   std::string HostPath(const std::string& name) const;
   std::string directory_;
   std::map<std::string, std::string> stand_ins_;  // upper-case DOS name -> host path
-  std::map<std::string, std::vector<uint8_t>> held_;  // upper-case DOS name -> bytes
+  struct Held {
+    std::vector<uint8_t> bytes;
+    uint64_t size;
+  };
+  std::map<std::string, Held> held_;  // upper-case DOS name -> bytes
   struct HeldFile {
-    const std::vector<uint8_t>* bytes;
-    size_t position;
+    const Held* held;
+    uint64_t position;
   };
   uint16_t ReadHeld(HeldFile& file, uint8_t* buffer, uint16_t count);
   std::map<uint16_t, HeldFile> held_open_;

@@ -88,7 +88,8 @@ TEST(Formats, AreThoseThatTheHelpNames) {
 // Each format that the converter reads. Every picture but a PCX is shown
 // as picshow-convert makes it, with one line that says so; a PCX, which
 // ImageMagick writes at the picture's own 64x48, reaches the program as it
-// is and has no line. Nothing is written beside the picture.
+// is, and the line after its refusal offers the conversion. Nothing is
+// written beside the picture.
 TEST_F(Shown, EachFormatAsTheConverterMakesIt) {
   Magick({"-size", "200x64", "gradient:black-white", "-rotate", "-90", "-resize", "64x48!",
           "gradient.png"});
@@ -104,7 +105,11 @@ TEST_F(Shown, EachFormatAsTheConverterMakesIt) {
     const Bytes frame = support::ShownFrame(PICSHOW_RECORD, File(name), {}, &r);
     EXPECT_EQ(here.exit_code, r.exit_code);
     if (std::string(format.name) == decode::kPcxName) {
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.err.rfind("picshow-record: " + File(name) +
+                                " is a PCX picture that the show cannot take as it is; ",
+                            0),
+                0u)
+          << r.err;
       continue;
     }
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -118,7 +123,8 @@ TEST_F(Shown, EachFormatAsTheConverterMakesIt) {
 
 // A PCX, or a file that no decoder recognises, reaches the program as it
 // is: the same exit code and the same line as when it is pics.d itself,
-// and nothing more.
+// and one line on standard error about the file named when it does not
+// load.
 TEST_F(Shown, PcxAndUnknownFilesReachTheProgramAsTheyAre) {
   Magick({"-size", "640x480", "gradient:", "large.pcx"});
   std::vector<uint8_t> no_marker = fixture::PicturePcx(
@@ -152,25 +158,27 @@ TEST_F(Shown, PcxAndUnknownFilesReachTheProgramAsTheyAre) {
     EXPECT_EQ(own.exit_code, k.code) << own.out;
     EXPECT_EQ(named.exit_code, own.exit_code);
     EXPECT_EQ(named.out, own.out);
-    EXPECT_EQ(named.err, "");
+    if (k.code == 0) {
+      EXPECT_EQ(named.err, "");
+    } else {
+      EXPECT_EQ(named.err.rfind("picshow-record: " + File(k.name) + " ", 0), 0u) << named.err;
+      EXPECT_EQ(std::count(named.err.begin(), named.err.end(), '\n'), 1) << named.err;
+    }
   }
 }
 
 // Each hostile file of the decode tests, named to picshow-record and to
 // picshow: no crash, no hang, little memory (the program's and its decoder
-// child's, through wait4), and then the file reaches the program as it is,
-// with the program's own code and line. Standard error has at most the one
-// line that says why the file was not converted, and picshow's hint after
-// it. picshow needs no display for that: the load fails before the window.
-TEST_F(Shown, HostileFilesReachTheProgramAsTheyAreInLittleMemory) {
+// child's, through wait4). A file of a format that the converter reads,
+// other than PCX, ends with 65 and the decoder's one line, and the program
+// never reads it; any other reaches the program as it is, with the
+// program's own code and line on standard output and one line on standard
+// error. picshow needs no display for that: both end before the window.
+TEST_F(Shown, HostileFilesAreRefusedOrReachTheProgramInLittleMemory) {
   constexpr long kPeakKib = 160 * 1024;
-  struct Program {
-    Args argv;     // the file's name follows
-    size_t lines;  // on standard error at most
-  };
-  std::vector<Program> programs = {{{PICSHOW_RECORD, "--key-at", "1"}, 1}};
+  std::vector<Args> programs = {{PICSHOW_RECORD, "--key-at", "1"}};
 #ifdef PICSHOW_DESKTOP
-  programs.push_back({{PICSHOW_DESKTOP}, 2});
+  programs.push_back({PICSHOW_DESKTOP});
 #endif
   for (const fixture::HostileFile& f : fixture::HostileFiles(8)) {
     SCOPED_TRACE(f.name + ": " + f.what);
@@ -181,25 +189,32 @@ TEST_F(Shown, HostileFilesReachTheProgramAsTheyAreInLittleMemory) {
     o.directory = as_pics_d.path();
     const support::Outcome own = support::Run({PICSHOW_RECORD, "--key-at", "1"}, o, 60);
     ASSERT_NE(own.exit_code, 0) << "the program takes it";
-    for (const Program& program : programs) {
-      SCOPED_TRACE(program.argv[0]);
+    const char* format = decode::FormatOf(f.bytes, f.name);
+    const bool refused = format != nullptr && std::string(format) != decode::kPcxName;
+    for (const Args& program : programs) {
+      SCOPED_TRACE(program[0]);
       support::ChildOptions quiet;
       quiet.directory = dir_.path();
       quiet.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-      Args argv = program.argv;
+      Args argv = program;
       argv.push_back(f.name);
       const support::Outcome r = support::Run(argv, quiet, 60);
       ASSERT_FALSE(r.timed_out);
       EXPECT_EQ(r.signal, 0);
-      EXPECT_EQ(r.exit_code, own.exit_code) << r.err;
-      // A run-time error's place is where it is in each program's code.
-      if (support::IsRunErrorReport(own.out, own.exit_code)) {
-        EXPECT_TRUE(support::IsRunErrorReport(r.out, own.exit_code)) << r.out;
+      if (refused) {
+        EXPECT_EQ(r.exit_code, 65) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(": " + f.name + ": "), std::string::npos) << r.err;
       } else {
-        EXPECT_EQ(r.out, own.out);
+        EXPECT_EQ(r.exit_code, own.exit_code) << r.err;
+        // A run-time error's place is where it is in each program's code.
+        if (support::IsRunErrorReport(own.out, own.exit_code)) {
+          EXPECT_TRUE(support::IsRunErrorReport(r.out, own.exit_code)) << r.out;
+        } else {
+          EXPECT_EQ(r.out, own.out);
+        }
       }
-      EXPECT_LE(static_cast<size_t>(std::count(r.err.begin(), r.err.end(), '\n')), program.lines)
-          << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
       EXPECT_LT(r.max_rss_kb, kPeakKib);
     }
   }
@@ -207,7 +222,7 @@ TEST_F(Shown, HostileFilesReachTheProgramAsTheyAreInLittleMemory) {
 
 // --fill and --map work as they do on picshow-convert. A picture without
 // a palette under --map index gets the converter's reason in one line and
-// reaches the program as it is.
+// ends with 65, as picshow-convert does.
 TEST_F(Shown, FillAndMapAsTheConverterHasThem) {
   Magick({"-size", "128x64", "gradient:red-blue", "-colors", "16", "-type", "Palette",
           "wide.png"});
@@ -223,10 +238,10 @@ TEST_F(Shown, FillAndMapAsTheConverterHasThem) {
   }
   Magick({"-size", "64x48", "gradient:", "photo.jpg"});
   const support::Outcome r = Run(PICSHOW_RECORD, {"--key-at", "1", "--map", "index", "photo.jpg"});
-  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.exit_code, 65);
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "picshow-record: photo.jpg: has no palette, so --map index has no indices to keep; "
-            "the show gets the file as it is\n");
+            "picshow-record: photo.jpg: has no palette, so --map index has no indices to keep\n");
 }
 
 // A photo with more detail than the loader's 64000 bytes take: the

@@ -549,8 +549,8 @@ TEST_F(Window, EveryHintFollowedAsPrintedShowsAndLosesNothing) {
        "'it'\\''s big-320x200.pcx' shows it"},
       {"JPEG as pics.d", {}, "jpeg", "picshow: pics.d in " + dir_.path() + " is a JPEG picture"},
       {"read-only pics.d", {}, "read-only",
-       "picshow: pics.d in " + dir_.path() + " is a PCX picture that the show cannot open: it is "
-       "read-only"},
+       "picshow: pics.d in " + dir_.path() + " is read-only, and the show opens the pics.d it "
+       "finds for writing too; picshow pics.d shows it"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -82,6 +82,19 @@ void ExpectStandardOutput(const std::string& out, int code) {
   }
 }
 
+// Nothing on standard error after a show, and one line of the program's
+// own after any other ending, when standard error is open.
+void ExpectOneLineUnlessShown(const std::string& prefix, const support::Outcome& o,
+                              const std::vector<int>& closed) {
+  if (IsClosed(closed, 2)) return;
+  if (o.exit_code == 0) {
+    EXPECT_EQ(o.err, "");
+    return;
+  }
+  EXPECT_EQ(o.err.rfind(prefix, 0), 0u) << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+}
+
 class ShowProgram {
  public:
   // Runs the program in a directory holding only the ending's picture,
@@ -128,9 +141,7 @@ class Recorder : public ShowProgram, public testing::Test {
   }
   static void TraceHoldsOnlyBiosCalls(const support::TempDir& dir, const support::Outcome& o,
                                       const std::vector<int>& closed) {
-    if (!IsClosed(closed, 2)) {
-      EXPECT_EQ(o.err, "");
-    }
+    ExpectOneLineUnlessShown("picshow-record: ", o, closed);
     const Bytes trace = support::ReadBytes(dir.File("trace.txt"));
     const std::string text(trace.begin(), trace.end());
     const std::regex lines("(int10 ax=[0-9A-F]{4} bx=[0-9A-F]{4} cx=[0-9A-F]{4} dx=[0-9A-F]{4}\n)+");
@@ -159,11 +170,9 @@ class Desktop : public ShowProgram, public testing::Test {
     path_ = PICSHOW_DESKTOP;
     options_.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
   }
-  static void OneLineOnStandardErrorFor69(const support::TempDir&, const support::Outcome& o,
-                                          const std::vector<int>& closed) {
-    if (o.exit_code != 69 || IsClosed(closed, 2)) return;
-    EXPECT_EQ(o.err.rfind("picshow: ", 0), 0u) << o.err;
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  static void OneLineOnStandardError(const support::TempDir&, const support::Outcome& o,
+                                     const std::vector<int>& closed) {
+    ExpectOneLineUnlessShown("picshow: ", o, closed);
   }
 };
 
@@ -173,7 +182,7 @@ TEST_F(Desktop, EveryEndingWithStandardFilesClosed) {
   for (const Ending& e : endings) {
     for (const std::vector<int>& closed : kClosedSets) {
       SCOPED_TRACE(std::string(e.name) + ", " + Describe(closed));
-      Check(e, closed, OneLineOnStandardErrorFor69);
+      Check(e, closed, OneLineOnStandardError);
     }
   }
 }

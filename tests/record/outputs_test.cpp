@@ -77,7 +77,7 @@ struct FailureCase {
   const char* name;
   Args args;
   int exit_code;
-  const char* line;  // all of standard error
+  const char* first;  // how the line that tells what went wrong begins
 };
 
 class FailedExport : public testing::TestWithParam<FailureCase> {};
@@ -90,7 +90,11 @@ TEST_P(FailedExport, LeavesTheOldFile) {
   const std::vector<support::FileState> states = PutOldFiles(dir, old);
   const support::Outcome r = support::Run(Recorder(GetParam().args), In(dir.path()), 120);
   EXPECT_EQ(r.exit_code, GetParam().exit_code) << r.err;
-  EXPECT_EQ(r.err, GetParam().line);
+  // What went wrong, and then that there is no animation.
+  EXPECT_EQ(r.err.rfind(GetParam().first, 0), 0u) << r.err;
+  const std::string last = "\npicshow-record: no animation: mode 13h was never set\n";
+  EXPECT_EQ(r.err.find('\n') + last.size(), r.err.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.find('\n')), last) << r.err;
   ExpectUnchanged(dir, old, states);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"keep.gif", "keep.webp", "pics.d"}));
 }
@@ -100,12 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailureCase{"MissingPicture",
                                 {"--video", "keep.webp", "missing.pcx"},
                                 1,
-                                "picshow-record: no animation: mode 13h was never set\n"},
+                                "picshow-record: missing.pcx cannot be read ("},
                     // Too little memory for the picture buffer: run-time error 203.
                     FailureCase{"RunTimeError",
                                 {"--heap", "63999", "--video", "keep.gif"},
                                 203,
-                                "picshow-record: no animation: mode 13h was never set\n"}),
+                                "picshow-record: the program has too little memory for its "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A small file system of its own, full before the export is: a tmpfs

@@ -172,7 +172,7 @@ TEST(RecorderWithoutPicture, LoadFailureLineOnStandardOutput) {
   const Result r = RunRecorder(empty, {});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, support::LoadFailureLine(1));
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err.rfind("picshow-record: no picture named, and no pics.d in ", 0), 0u) << r.err;
 }
 
 // A dump that would overwrite the picture, or another dump, is refused with

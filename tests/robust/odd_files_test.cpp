@@ -37,7 +37,6 @@ struct Program {
   std::vector<std::string> args;  // so that a show, if one starts, ends
   std::vector<std::string> unset_env;
   int loaded_code;  // the exit code once a picture has loaded
-  bool quiet;       // nothing on standard error, unless it says why it ended
 };
 
 // Names the parameter in test names and messages.
@@ -47,10 +46,10 @@ void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 // display at all, ends at the switch to mode 13h with 69.
 std::vector<Program> Programs() {
   std::vector<Program> programs{
-      {"picshow_record", PICSHOW_RECORD, {"--key-at", "1"}, {}, 0, true}};
+      {"picshow_record", PICSHOW_RECORD, {"--key-at", "1"}, {}, 0}};
 #ifdef PICSHOW_DESKTOP
   programs.push_back({"picshow", PICSHOW_DESKTOP, {}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                      69, false});
+                      69});
 #endif
   return programs;
 }
@@ -65,7 +64,7 @@ Outcome RunIn(const TempDir& dir, const Program& program) {
 }
 
 // The program's end for exit code code, as the README documents it.
-void ExpectDocumentedEnd(const Program& program, const Outcome& o, int code) {
+void ExpectDocumentedEnd(const Outcome& o, int code) {
   ASSERT_TRUE(o.started);
   ASSERT_FALSE(o.timed_out) << "hung";
   ASSERT_EQ(o.signal, 0) << "killed by signal " << o.signal << "\n" << o.err;
@@ -77,10 +76,11 @@ void ExpectDocumentedEnd(const Program& program, const Outcome& o, int code) {
   } else {
     EXPECT_TRUE(IsRunErrorReport(o.out, o.exit_code)) << o.out;
   }
-  if (o.exit_code == 69) {
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
-  } else if (program.quiet) {
+  // One line that says why it ended, unless it was the show's end.
+  if (o.exit_code == 0) {
     EXPECT_EQ(o.err, "");
+  } else {
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
   }
 }
 
@@ -133,7 +133,7 @@ TEST_P(OddFiles, NotARegularFileCannotBeOpened) {
     SCOPED_TRACE(odd.name);
     TempDir dir;
     odd.make(dir.File("pics.d"));
-    ExpectDocumentedEnd(program, RunIn(dir, program), 1);
+    ExpectDocumentedEnd(RunIn(dir, program), 1);
   }
 }
 
@@ -163,7 +163,7 @@ TEST_P(OddFiles, RandomBytesEndAsDocumented) {
                                                                 : " random bytes"));
     TempDir dir;
     ASSERT_TRUE(fixture::WriteFile(dir.File("pics.d"), bytes));
-    ExpectDocumentedEnd(program, RunIn(dir, program), code);
+    ExpectDocumentedEnd(RunIn(dir, program), code);
   }
 }
 
@@ -201,7 +201,7 @@ TEST_P(OddFiles, FileChangingWhileReadNeverHangsOrCrashes) {
     const bool documented = o.exit_code == program.loaded_code || o.exit_code == 2 ||
                             o.exit_code == 3 || o.exit_code == 100;
     EXPECT_TRUE(documented) << "run " << run << " ended with " << o.exit_code << "\n" << o.out;
-    if (documented && !o.timed_out && o.signal == 0) ExpectDocumentedEnd(program, o, o.exit_code);
+    if (documented && !o.timed_out && o.signal == 0) ExpectDocumentedEnd(o, o.exit_code);
     ++ends[o.exit_code];
   }
   stop = true;
