@@ -35,7 +35,7 @@ host::Manual Manual() {
         "screen at any time"}});
   m.files = {
       {"pics.d", "the picture shown when no FILE is named, in the current directory"},
-      {host::SamplePicture(), "the sample picture that --sample shows"},
+      {host::InstalledSamplePicture(), "the sample picture that --sample shows"},
   };
   m.examples = {
       {"picshow --sample", "shows the sample picture in a window"},

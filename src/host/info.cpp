@@ -29,10 +29,12 @@ const char* SamplePicture() {
       struct stat st;
       if (stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return beside;
     }
-    return std::string(PICSHOW_SAMPLE_PICTURE);
+    return std::string(InstalledSamplePicture());
   }();
   return path.c_str();
 }
+
+const char* InstalledSamplePicture() { return PICSHOW_SAMPLE_PICTURE; }
 
 int AnswerInfoRequest(const Args& args, const Manual& manual) {
   if (args.Has("--help")) {

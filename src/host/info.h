@@ -20,6 +20,9 @@ const char* SourceDate();
 // install prefix.
 const char* SamplePicture();
 
+// Where the installation puts the sample picture, for the manuals.
+const char* InstalledSamplePicture();
+
 // When the command line holds --help or --version, writes the manual as
 // help text (host::HelpText), or "name version" and a line end, to standard
 // output and returns the exit code the program must end with at once: 0,

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "host/info.h"
 #include "record/video.h"
 
 namespace record {
@@ -69,7 +70,7 @@ host::Manual Manual() {
   });
   m.files = {
       {"pics.d", "the picture shown when no PICTURE is named, in the current directory"},
-      {host::SamplePicture(), "the sample picture that --sample shows"},
+      {host::InstalledSamplePicture(), "the sample picture that --sample shows"},
   };
   m.examples = {
       {"picshow-record --sample --loop --scale 1 --video show.webp",
