@@ -18,8 +18,7 @@
 #include "convert/convert.h"
 #include "convert/orientation.h"
 #include "convert/pcx_file.h"
-#include "decode/format.h"
-#include "decode/formats.h"
+#include "decode/decoders.h"
 #include "decode/shrink.h"
 #include "pcx/pcx.h"
 
@@ -56,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return -1;
   const std::string path = (data[0] & 1) ? "fuzz.tga" : "fuzz";
   const std::vector<uint8_t> file(data + 1, data + size);
-  const decode::Decoder decoder = decode::DecoderOf(decode::FormatOf(file, path));
-  if (decoder == nullptr) return 0;
+  const decode::Format* format = decode::GuessFormat(file, path);
+  if (format == nullptr) return 0;
+  const decode::Decoder decoder = format->decoder;
   decode::Decoded d;
   try {
     d = decoder(file.data(), file.size());

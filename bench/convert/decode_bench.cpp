@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "decode/decode.h"
-#include "decode/format.h"
-#include "decode/formats.h"
+#include "decode/decoders.h"
 
 namespace {
 
@@ -43,15 +42,15 @@ int main(int argc, char** argv) {
   const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 20;
   try {
     const decode::Input input = decode::ReadInput(argv[1]);
-    const char* format = decode::FormatOf(input.bytes, argv[1]);
-    const decode::Decoder decoder = decode::DecoderOf(format);
-    if (decoder == nullptr) {
+    const decode::Format* format = decode::GuessFormat(input.bytes, argv[1]);
+    if (format == nullptr) {
       std::fprintf(stderr, "%s: not a format that is read\n", argv[1]);
       return 65;
     }
+    const decode::Decoder decoder = format->decoder;
     const decode::Decoded d = decoder(input.bytes.data(), input.bytes.size());
     std::printf("%s: %dx%d %s, decoded as %dx%d\n", argv[1], d.picture_width, d.picture_height,
-                format, d.width, d.height);
+                format->name, d.width, d.height);
     Print("in this process:", Times(runs, [&] { decoder(input.bytes.data(), input.bytes.size()); }));
     Print("in a limited child:", Times(runs, [&] { decode::DecodePicture(input, argv[1]); }));
   } catch (const decode::FileError& e) {

@@ -85,9 +85,9 @@ Inspection Inspect(const std::string& path) {
     if (e.exit_code == host::kNoInputExit) return {Kind::kUnreadable, e.reason, ""};
     return {Kind::kNotAPicture, "", ""};
   }
-  const char* format = decode::FormatOf(input.bytes, path);
+  const decode::Format* format = decode::GuessFormat(input.bytes, path);
   if (format == nullptr) return {Kind::kNotAPicture, "", ""};
-  Inspection it{Kind::kOtherPicture, "", format};
+  Inspection it{Kind::kOtherPicture, "", format->name};
   // Only whether it decodes matters here: the picture need not be turned.
   try {
     const decode::Decoded picture = decode::DecodePicture(input, path);
@@ -98,7 +98,7 @@ Inspection Inspect(const std::string& path) {
   } catch (const host::FileError&) {
     return {Kind::kNotAPicture, "", ""};
   }
-  if (std::strcmp(format, decode::kPcxName) == 0) it.kind = Kind::kPcx;
+  if (format->id == decode::FormatId::kPcx) it.kind = Kind::kPcx;
   return it;
 }
 
@@ -106,8 +106,8 @@ Inspection Inspect(const std::string& path) {
 Inspection InspectOffered(const Offer& offer) {
   if (!offer.unreadable.empty()) return {Kind::kUnreadable, offer.unreadable, ""};
   if (offer.format == nullptr) return {Kind::kNotAPicture, "", ""};
-  if (std::strcmp(offer.format, decode::kPcxName) == 0) return Inspect(offer.path);
-  return {Kind::kOtherPicture, "", offer.format};
+  if (offer.format->id == decode::FormatId::kPcx) return Inspect(offer.path);
+  return {Kind::kOtherPicture, "", offer.format->name};
 }
 
 bool IsText(const std::vector<uint8_t>& bytes) {
@@ -135,8 +135,8 @@ bool RunErrorReported(const std::string& output, int code) {
 
 // How to show the sample, when it is installed, or a picture of one's own.
 std::string OwnPictureAdvice(const std::string& program) {
-  const std::string own = program + " PICTURE shows a picture of your own (" + decode::kFormats +
-                          ")";
+  const std::string own =
+      program + " PICTURE shows a picture of your own (" + decode::FormatNames() + ")";
   if (!Exists(host::SamplePicture())) return own;
   return program + " --sample shows the sample picture, " + own;
 }
@@ -146,12 +146,6 @@ std::string Dimensions(int width, int height) {
 }
 
 }  // namespace
-
-std::string FormatsHelp() {
-  return std::string("Formats: ") + decode::kFormats + ";\nat most " +
-         std::to_string(decode::kMaxPixels / 1'000'000) + " megapixels and " +
-         std::to_string(decode::kMaxSide) + " pixels a side. A file cut short is refused.\n";
-}
 
 std::vector<host::Option> WithChoiceOptions(std::vector<host::Option> own) {
   own.push_back({"--fill", host::Takes::kNothing, nullptr,
@@ -226,8 +220,8 @@ Offer OfferPicture(sim::Files& files, const std::string& path, const Choice& cho
     return offer;
   }
   offer.size = start.size;
-  offer.format = decode::FormatOf(start.bytes, path);
-  if (offer.format == nullptr || std::strcmp(offer.format, decode::kPcxName) == 0) {
+  offer.format = decode::GuessFormat(start.bytes, path);
+  if (offer.format == nullptr || offer.format->id == decode::FormatId::kPcx) {
     offer.start.assign(start.bytes.begin(),
                        start.bytes.begin() + std::min<size_t>(start.bytes.size(), PcxHeaderSize));
     files.Hold(PictureFileName, std::move(start.bytes), start.size);
@@ -242,7 +236,7 @@ Offer OfferPicture(sim::Files& files, const std::string& path, const Choice& cho
     offer.line = path + ": " +
                  Dimensions(swapped ? picture.picture_height : picture.picture_width,
                             swapped ? picture.picture_width : picture.picture_height) +
-                 " " + offer.format + (turned ? " shown upright" : " shown") + " as a " +
+                 " " + offer.format->name + (turned ? " shown upright" : " shown") + " as a " +
                  Dimensions(320, 200) + " picture";
     if (!converted.note.empty()) offer.line += "; " + converted.note;
     files.Hold(PictureFileName, converted.pcx);

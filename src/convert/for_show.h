@@ -11,6 +11,7 @@
 
 #include "convert/convert.h"
 #include "decode/decode.h"
+#include "decode/format.h"
 #include "host/args.h"
 #include "sim/runtime.h"
 
@@ -35,9 +36,6 @@ std::optional<Choice> ChoiceOf(const host::Args& args, host::Misuse& misuse);
 // picture under --sample (host::SamplePicture), or empty for pics.d in the
 // current directory. Null, with misuse set, for --sample with a FILE.
 std::optional<std::string> PictureFileOf(const host::Args& args, host::Misuse& misuse);
-
-// The paragraph of --help that names the formats read and their limits.
-std::string FormatsHelp();
 
 // The picture decoded (decode::DecodePicture, bounded and contained) and
 // turned upright by its EXIF orientation, which goes to orientation when
@@ -64,7 +62,7 @@ struct Offer {
   // show does not run.
   int refused = 0;
   // The format by its signature; null for none.
-  const char* format = nullptr;
+  const decode::Format* format = nullptr;
   bool converted = false;  // held as the converted picture
   std::string unreadable;  // why the file cannot be read, when it cannot
   // A file that goes as it is: its size and its first bytes, up to a PCX

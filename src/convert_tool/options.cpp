@@ -11,7 +11,7 @@ host::Manual Manual() {
       "Makes a picture that picshow shows: a 320x200 PCX with 256 colours that the show's "
       "loader takes, written to OUTPUT, by default pics.d in the current directory, which is "
       "the file that picshow shows. The picture is turned upright by its EXIF orientation.",
-      FormatsHelp(),
+      decode::FormatsHelp(),
       "When the compressed picture would pass the show's 64000 bytes, detail is reduced "
       "until it fits, and one line on standard error says so. OUTPUT is written whole or "
       "not at all, and is never INPUT.",

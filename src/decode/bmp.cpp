@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "decode/formats.h"
+#include "decode/decoders.h"
 #include "decode/shrink.h"
 
 namespace decode {
@@ -88,7 +88,7 @@ Header ReadHeader(Reader& r) {
     }
   }
   h.top_down = height < 0;
-  CheckSize("BMP", width, height == INT32_MIN ? 0 : std::abs(height));
+  CheckSize(FormatId::kBmp, width, height == INT32_MIN ? 0 : std::abs(height));
   h.width = static_cast<int>(width);
   h.height = static_cast<int>(std::abs(height));
   const bool rle = h.compression == kRle8 || h.compression == kRle4;
@@ -209,7 +209,7 @@ void ReadRle(Reader& r, const Header& h, Rows& rows) {
 }  // namespace
 
 Decoded DecodeBmp(const uint8_t* data, size_t size) {
-  Reader r(data, size, "BMP");
+  Reader r(data, size, FormatId::kBmp);
   const Header h = ReadHeader(r);
   Rows rows(h);
   if (h.compression == kRle8 || h.compression == kRle4) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "decode/decode.h"
-#include "decode/formats.h"
+#include "decode/format.h"
 
 namespace decode {
 

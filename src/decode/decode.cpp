@@ -20,8 +20,7 @@
 #include <new>
 
 #include "decode/contain.h"
-#include "decode/format.h"
-#include "decode/formats.h"
+#include "decode/decoders.h"
 #include "decode/shrink.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -313,12 +312,11 @@ Decoded DecodeContained(const char* format, Decoder decoder, const Input& input,
 
 Decoded DecodePicture(const Input& input, const std::string& path) {
   if (input.bytes.empty()) throw FileError{host::kDataExit, path, "not a picture (the file is empty)"};
-  const char* format = FormatOf(input.bytes, path);
-  const Decoder decoder = DecoderOf(format);
-  if (decoder == nullptr) {
-    throw FileError{host::kDataExit, path, std::string("not a picture of the formats read: ") + kFormats};
+  const Format* format = GuessFormat(input.bytes, path);
+  if (format == nullptr) {
+    throw FileError{host::kDataExit, path, "not a picture of the formats read: " + FormatNames()};
   }
-  return DecodeContained(format, decoder, input, path);
+  return DecodeContained(format->name, format->decoder, input, path);
 }
 
 }  // namespace decode

@@ -17,12 +17,9 @@ namespace decode {
 
 using host::FileError;
 
-// The formats read, for --help texts and the refusal of any other file.
-inline constexpr const char kFormats[] =
-    "PNG, JPEG, GIF (its first frame), BMP, WebP, PCX and TGA (named *.tga)";
-
 // The largest picture read, in pixels (a 100-megapixel camera's photos
-// fit), and the longest side.
+// fit), and the longest side: the limits of every format of the table
+// (format.h).
 inline constexpr int64_t kMaxPixels = 120'000'000;
 inline constexpr int kMaxSide = 65535;
 
@@ -68,9 +65,9 @@ struct Decoded {
   int orientation = 1;
 };
 
-// Decodes the formats of kFormats; TGA, which has no signature, only when
-// path ends in .tga. Throws FileError with 65 naming the file for anything
-// else, for a picture over kMaxPixels or kMaxSide, for a file that ends
+// Decodes the formats of the table (format.h); TGA, which has no signature,
+// only when path ends in .tga. Throws FileError with 65 naming the file for
+// anything else, for a picture over its format's limits, for a file that ends
 // before its last pixel, and for a decoder that fails, crashes, runs out of
 // its memory or its time; with 70 when no child can be started. Starts a
 // child process (fork), which is killed when the calling thread ends: call

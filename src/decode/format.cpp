@@ -1,36 +1,66 @@
 #include "decode/format.h"
 
-#include <cstring>
+#include <stdexcept>
 
 #include "host/path_name.h"
 
 namespace decode {
 namespace {
 
-bool StartsWith(const std::vector<uint8_t>& bytes, size_t at, const char* text, size_t length) {
-  return bytes.size() >= at + length && std::memcmp(bytes.data() + at, text, length) == 0;
+std::string LimitsText(const SizeLimits& limits) {
+  return std::to_string(limits.pixels / 1'000'000) + " megapixels and " +
+         std::to_string(limits.side) + " pixels a side";
 }
 
 }  // namespace
 
-const std::vector<Format>& Formats() {
-  static const std::vector<Format> formats = {
-      {"PNG", "png"}, {"JPEG", "jpg"}, {"GIF", "gif"}, {"BMP", "bmp"},
-      {"WebP", "webp"}, {kPcxName, "pcx"}, {"TGA", "tga"},
-  };
-  return formats;
+const Format& FormatById(FormatId id) {
+  for (const Format& f : Formats()) {
+    if (f.id == id) return f;
+  }
+  throw std::logic_error("a format id with no row in the table");
 }
 
-const char* FormatOf(const std::vector<uint8_t>& bytes, const std::string& path) {
-  if (StartsWith(bytes, 0, "\x89PNG\r\n\x1a\n", 8)) return "PNG";
-  if (StartsWith(bytes, 0, "\xff\xd8\xff", 3)) return "JPEG";
-  if (StartsWith(bytes, 0, "GIF87a", 6) || StartsWith(bytes, 0, "GIF89a", 6)) return "GIF";
-  if (StartsWith(bytes, 0, "BM", 2)) return "BMP";
-  if (StartsWith(bytes, 0, "RIFF", 4) && StartsWith(bytes, 8, "WEBP", 4)) return "WebP";
-  // Every PCX file begins with the manufacturer byte 10 (ZSoft's).
-  if (StartsWith(bytes, 0, "\x0a", 1)) return kPcxName;
-  if (host::HasSuffix(path, ".tga") && !bytes.empty()) return "TGA";
+const Format* GuessFormat(const std::vector<uint8_t>& bytes, const std::string& path) {
+  for (const Format& f : Formats()) {
+    if (f.signature != nullptr ? f.signature(bytes)
+                               : !bytes.empty() &&
+                                     host::HasSuffix(path, ("." + std::string(f.extension)).c_str())) {
+      return &f;
+    }
+  }
   return nullptr;
+}
+
+std::string FormatNames() {
+  std::string list;
+  const auto formats = Formats();
+  for (size_t i = 0; i < formats.size(); ++i) {
+    const Format& f = formats[i];
+    if (i > 0) list += i + 1 == formats.size() ? " and " : ", ";
+    list += f.name;
+    std::string notes = f.note != nullptr ? f.note : "";
+    if (f.signature == nullptr) {
+      notes += (notes.empty() ? "named *." : ", named *.") + std::string(f.extension);
+    }
+    if (!notes.empty()) list += " (" + notes + ")";
+  }
+  return list;
+}
+
+std::string FormatsHelp() {
+  const auto formats = Formats();
+  const SizeLimits& most = formats.front().limits;
+  std::string others;
+  for (const Format& f : formats) {
+    if (f.limits.pixels != most.pixels || f.limits.side != most.side) {
+      others += std::string(others.empty() ? " (" : "; ") + "a " + f.name + " at most " +
+                LimitsText(f.limits);
+    }
+  }
+  if (!others.empty()) others += ")";
+  return "Formats: " + FormatNames() + ";\nat most " + LimitsText(most) + others +
+         ". A file cut short is refused.\n";
 }
 
 }  // namespace decode

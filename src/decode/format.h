@@ -1,26 +1,61 @@
-// The formats of kFormats, each known by its signature (TGA, which has
-// none, by its name), for a front-end that must tell a PCX, which the show
-// loads itself, from a picture that must be converted first.
+// The formats read, in one table: each row names a format, tells its files
+// by their signature (or, for a format with none, by their ending), holds
+// its decoder and the size limits checked from its header. The guess, the
+// decoder lookup, the size checks, the list in every --help and the
+// refusal of any other file all come from the rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "decode/decode.h"
+
 namespace decode {
 
-struct Format {
-  const char* name;       // as users know it, and as kFormats names it: "PNG", "JPEG"
-  const char* extension;  // the usual ending of its files, without the dot
+enum class FormatId { kPng, kJpeg, kGif, kBmp, kWebp, kPcx, kTga };
+
+// The largest picture of a format, checked from its header before any
+// memory is taken for the pixels.
+struct SizeLimits {
+  int64_t pixels;
+  int side;
 };
 
-// The formats of kFormats, in its order.
-const std::vector<Format>& Formats();
+// A decoder on a whole file in memory. Throws Refusal (decoders.h) for what
+// is wrong with the picture.
+using Decoder = Decoded (*)(const uint8_t* data, size_t size);
 
-// The name of the format of a file's bytes, by its signature; TGA only for
-// a path that ends in .tga. Null for a file of no format of the list.
-const char* FormatOf(const std::vector<uint8_t>& bytes, const std::string& path);
+struct Format {
+  FormatId id;
+  const char* name;       // as users know it: "PNG", "JPEG"
+  const char* extension;  // the usual ending of its files, without the dot
+  const char* note;       // what the list of formats says beside the name, or null
+  // Whether a file begins as this format's files do; null for a format
+  // with no signature, which is known by its ending alone.
+  bool (*signature)(const std::vector<uint8_t>& bytes);
+  Decoder decoder;
+  SizeLimits limits;
+};
 
-inline constexpr const char kPcxName[] = "PCX";
+// The rows, in the order of the guess and of the lists (format_table.cpp).
+std::span<const Format> Formats();
+
+// The row of an id.
+const Format& FormatById(FormatId id);
+
+// The format of a file's bytes: the first row whose signature they begin
+// with, or whose ending path has (in any case) when it has no signature
+// and the file is not empty. Null for a file of no format of the table.
+const Format* GuessFormat(const std::vector<uint8_t>& bytes, const std::string& path);
+
+// The formats as a list for people: "PNG, JPEG, GIF (its first frame), ...
+// and TGA (named *.tga)".
+std::string FormatNames();
+
+// The formats and their limits, for --help: a line ending in a newline.
+std::string FormatsHelp();
 
 }  // namespace decode

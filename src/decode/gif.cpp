@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "decode/formats.h"
+#include "decode/decoders.h"
 #include "decode/shrink.h"
 
 namespace decode {
@@ -42,7 +42,7 @@ using Gif = std::unique_ptr<GifFileType, GifFree>;
 bool AtEnd(const Source& s) { return s.pos == s.size; }
 
 [[noreturn]] void Fail(int error, const Source& s) {
-  if (error == D_GIF_ERR_READ_FAILED || AtEnd(s)) RefuseTruncated("GIF");
+  if (error == D_GIF_ERR_READ_FAILED || AtEnd(s)) RefuseTruncated(FormatId::kGif);
   // The child's answer then names the limit that was met.
   if (error == D_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
   const char* text = GifErrorString(error);
@@ -116,11 +116,11 @@ Decoded DecodeGif(const uint8_t* data, size_t size) {
   }
   if (DGifGetImageDesc(gif.get()) != GIF_OK) Fail(gif.get());
   const GifImageDesc& frame = gif->Image;
-  CheckSize("GIF", frame.Width, frame.Height);
+  CheckSize(FormatId::kGif, frame.Width, frame.Height);
   // A first frame beyond the screen widens the screen, as browsers do.
   const int width = std::max<int>(gif->SWidth, frame.Left + frame.Width);
   const int height = std::max<int>(gif->SHeight, frame.Top + frame.Height);
-  CheckSize("GIF", width, height);
+  CheckSize(FormatId::kGif, width, height);
   const std::vector<uint8_t> palette =
       PaletteOf(frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap);
   const uint8_t background = static_cast<uint8_t>(gif->SBackGroundColor);

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "decode/exif.h"
-#include "decode/formats.h"
+#include "decode/decoders.h"
 #include "decode/shrink.h"
 
 namespace decode {
@@ -91,7 +91,7 @@ void CmykToRgba(uint8_t* p, int width, bool inverted) {
 // Only trivially destructible locals: libjpeg's errors longjmp out of here.
 void Read(jpeg_decompress_struct& d, Context& c) {
   jpeg_read_header(&d, TRUE);
-  CheckSize("JPEG", d.image_width, d.image_height);
+  CheckSize(FormatId::kJpeg, d.image_width, d.image_height);
   d.scale_num = 1;
   d.scale_denom = static_cast<unsigned>(
       ScaleDenominator(static_cast<int>(d.image_width), static_cast<int>(d.image_height)));
@@ -129,7 +129,7 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size) {
   c.err.emit_message = OnMessage;
   // A longjmp comes back to this frame, whose objects stay as they are.
   if (setjmp(c.jump)) {
-    if (c.truncated) RefuseTruncated("JPEG");
+    if (c.truncated) RefuseTruncated(FormatId::kJpeg);
     // The child's answer then names the limit that was met.
     if (c.out_of_memory) throw std::bad_alloc();
     if (c.too_many_scans) Refuse("a JPEG of more than " + std::to_string(kMostScans) + " scans");

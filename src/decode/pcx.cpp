@@ -3,7 +3,7 @@
 // the 2-, 4-, 8- and 16-colour kinds of CGA and EGA, read row by row.
 #include <cstring>
 
-#include "decode/formats.h"
+#include "decode/decoders.h"
 #include "decode/shrink.h"
 
 namespace decode {
@@ -21,7 +21,7 @@ Header ReadHeader(Reader& r) {
   auto le16 = [&](int at) { return p[at] | p[at + 1] << 8; };
   const int64_t width = int64_t{le16(8)} - le16(4) + 1;
   const int64_t height = int64_t{le16(10)} - le16(6) + 1;
-  CheckSize(kPcxName, width, height);
+  CheckSize(FormatId::kPcx, width, height);
   Header h{static_cast<int>(width), static_cast<int>(height), p[3], p[65], le16(66)};
   const bool known = (h.bits == 8 && (h.planes == 1 || h.planes == 3 || h.planes == 4)) ||
                      (h.bits == 1 && h.planes >= 1 && h.planes <= 4) ||
@@ -87,7 +87,7 @@ class Runs {
 }  // namespace
 
 Decoded DecodePcx(const uint8_t* data, size_t size) {
-  Reader r(data, size, kPcxName);
+  Reader r(data, size, FormatId::kPcx);
   const Header h = ReadHeader(r);
   const bool indexed = h.planes == 1 || h.bits == 1;
   const std::vector<uint8_t> palette = indexed ? PaletteOf(h, data, size) : std::vector<uint8_t>{};

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "decode/exif.h"
-#include "decode/formats.h"
+#include "decode/decoders.h"
 #include "decode/shrink.h"
 
 namespace decode {
@@ -25,7 +25,7 @@ constexpr png_alloc_size_t kChunkBytes = png_alloc_size_t{8} << 20;
 struct Context {
   const uint8_t* data;
   size_t size;
-  size_t pos = 8;  // after the signature, which FormatOf has seen
+  size_t pos = 8;  // after the signature, which GuessFormat has seen
   bool truncated = false;
   bool out_of_memory = false;  // a malloc failed: the child's limit
   char error[200] = "";
@@ -94,7 +94,7 @@ void Read(png_structp png, png_infop info, Context& c) {
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  CheckSize("PNG", width, height);
+  CheckSize(FormatId::kPng, width, height);
   const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
   if (indexed) {
     png_set_packing(png);
@@ -156,14 +156,15 @@ Decoded DecodePng(const uint8_t* data, size_t size) {
   png_structp png = s.png;
   // A longjmp comes back to this frame, whose objects stay as they are.
   if (setjmp(png_jmpbuf(png))) {
-    if (c.truncated) RefuseTruncated("PNG");
+    if (c.truncated) RefuseTruncated(FormatId::kPng);
     // The child's answer then names the limit that was met.
     if (c.out_of_memory) throw std::bad_alloc();
     Refuse(std::string("not a readable PNG: ") + c.error);
   }
   png_set_read_fn(png, &c, ReadData);
   png_set_sig_bytes(png, 8);
-  png_set_user_limits(png, kMaxSide, kMaxSide);
+  const int side = FormatById(FormatId::kPng).limits.side;
+  png_set_user_limits(png, side, side);
   png_set_chunk_malloc_max(png, kChunkBytes);
   png_set_chunk_cache_max(png, 100);
   // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread:

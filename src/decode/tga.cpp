@@ -2,7 +2,7 @@
 // run-length coded, stored from the bottom or from the top.
 #include <cstring>
 
-#include "decode/formats.h"
+#include "decode/decoders.h"
 #include "decode/shrink.h"
 
 namespace decode {
@@ -42,7 +42,7 @@ Header ReadHeader(Reader& r) {
   h.alpha_bits = descriptor & 15;
   h.right_to_left = descriptor & 0x10;
   h.top_down = descriptor & 0x20;
-  CheckSize("TGA", width, height);
+  CheckSize(FormatId::kTga, width, height);
   h.width = width;
   h.height = height;
   r.Take(id_length);
@@ -92,7 +92,7 @@ class Pixels {
 }  // namespace
 
 Decoded DecodeTga(const uint8_t* data, size_t size) {
-  Reader r(data, size, "TGA");
+  Reader r(data, size, FormatId::kTga);
   const Header h = ReadHeader(r);
   const bool indexed = (h.type & 7) == 1;
   std::vector<uint8_t> palette;

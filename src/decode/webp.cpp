@@ -10,7 +10,7 @@
 #include <new>
 
 #include "decode/exif.h"
-#include "decode/formats.h"
+#include "decode/decoders.h"
 #include "decode/shrink.h"
 
 namespace decode {
@@ -23,7 +23,7 @@ void DecodeStill(const uint8_t* data, size_t size, int width, int height, uint8_
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) Refuse("libwebp does not match its header");
   const VP8StatusCode features = WebPGetFeatures(data, size, &config.input);
-  if (features == VP8_STATUS_NOT_ENOUGH_DATA) RefuseTruncated("WebP");
+  if (features == VP8_STATUS_NOT_ENOUGH_DATA) RefuseTruncated(FormatId::kWebp);
   if (features != VP8_STATUS_OK) Refuse("not a readable WebP");
   if (config.input.width != width || config.input.height != height) {
     config.options.use_scaling = 1;
@@ -37,7 +37,7 @@ void DecodeStill(const uint8_t* data, size_t size, int width, int height, uint8_
   config.output.u.RGBA.size = bytes;
   const VP8StatusCode status = WebPDecode(data, size, &config);
   WebPFreeDecBuffer(&config.output);
-  if (status == VP8_STATUS_NOT_ENOUGH_DATA) RefuseTruncated("WebP");
+  if (status == VP8_STATUS_NOT_ENOUGH_DATA) RefuseTruncated(FormatId::kWebp);
   // The child's answer then names the limit that was met.
   if (status == VP8_STATUS_OUT_OF_MEMORY) throw std::bad_alloc();
   if (status != VP8_STATUS_OK) {
@@ -68,7 +68,7 @@ Decoded FirstFrame(const uint8_t* data, size_t size) {
   if (!demux) Refuse("not a readable WebP animation");
   const int width = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
   const int height = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
-  CheckSize("WebP", width, height);
+  CheckSize(FormatId::kWebp, width, height);
   WebPIterator frame;
   if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) Refuse("a WebP animation without a frame");
   std::unique_ptr<WebPIterator, void (*)(WebPIterator*)> release(&frame, WebPDemuxReleaseIterator);
@@ -94,13 +94,13 @@ Decoded FirstFrame(const uint8_t* data, size_t size) {
 Decoded DecodeWebp(const uint8_t* data, size_t size) {
   WebPBitstreamFeatures features;
   const VP8StatusCode status = WebPGetFeatures(data, size, &features);
-  if (status == VP8_STATUS_NOT_ENOUGH_DATA) RefuseTruncated("WebP");
+  if (status == VP8_STATUS_NOT_ENOUGH_DATA) RefuseTruncated(FormatId::kWebp);
   if (status != VP8_STATUS_OK) Refuse("not a readable WebP");
   Decoded d;
   if (features.has_animation) {
     d = FirstFrame(data, size);
   } else {
-    CheckSize("WebP", features.width, features.height);
+    CheckSize(FormatId::kWebp, features.width, features.height);
     d = Canvas(features.width, features.height, ShrinkFactor(features.width, features.height));
     DecodeStill(data, size, d.width, d.height, d.rgba.data(), d.width * 4, d.rgba.size());
   }

@@ -25,7 +25,7 @@ host::Manual Manual() {
       "current directory: a 320x200 PCX with 256 colours goes to the show as it is, any "
       "other picture is made into one in memory as picshow-convert makes it, and one line "
       "on standard error says so.",
-      convert::FormatsHelp(),
+      decode::FormatsHelp(),
       "Any key that types a character ends the show; Ctrl-C, Ctrl-Break or closing the "
       "window ends it at once. Alt+Enter switches between the window and the whole screen.",
   };

@@ -45,7 +45,7 @@ host::Manual Manual() {
       "picture is PICTURE, or pics.d in the current directory: a PCX as it is, or any other "
       "picture, made into one in memory as picshow-convert makes it. The program's own "
       "standard output is passed on.",
-      convert::FormatsHelp(),
+      decode::FormatsHelp(),
   };
   m.options = convert::WithChoiceOptions({
       {"--key-at", Takes::kValue, "N",

@@ -72,7 +72,7 @@ class Shown : public testing::Test {
 // The formats that the tests make one picture of each are those that
 // every --help names, no more and no fewer.
 TEST(Formats, AreThoseThatTheHelpNames) {
-  std::string names = decode::kFormats;
+  std::string names = decode::FormatNames();
   for (const decode::Format& format : decode::Formats()) {
     const size_t at = names.find(format.name);
     ASSERT_NE(at, std::string::npos) << format.name;
@@ -104,7 +104,7 @@ TEST_F(Shown, EachFormatAsTheConverterMakesIt) {
     support::Outcome r;
     const Bytes frame = support::ShownFrame(PICSHOW_RECORD, File(name), {}, &r);
     EXPECT_EQ(here.exit_code, r.exit_code);
-    if (std::string(format.name) == decode::kPcxName) {
+    if (format.id == decode::FormatId::kPcx) {
       EXPECT_EQ(r.err.rfind("picshow-record: " + File(name) +
                                 " is a PCX picture that the show cannot take as it is; ",
                             0),
@@ -189,8 +189,8 @@ TEST_F(Shown, HostileFilesAreRefusedOrReachTheProgramInLittleMemory) {
     o.directory = as_pics_d.path();
     const support::Outcome own = support::Run({PICSHOW_RECORD, "--key-at", "1"}, o, 60);
     ASSERT_NE(own.exit_code, 0) << "the program takes it";
-    const char* format = decode::FormatOf(f.bytes, f.name);
-    const bool refused = format != nullptr && std::string(format) != decode::kPcxName;
+    const decode::Format* format = decode::GuessFormat(f.bytes, f.name);
+    const bool refused = format != nullptr && format->id != decode::FormatId::kPcx;
     for (const Args& program : programs) {
       SCOPED_TRACE(program[0]);
       support::ChildOptions quiet;

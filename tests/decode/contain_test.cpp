@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "decode/contain.h"
+#include "decode/decoders.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/decode.h"
+#include "decode/format.h"
 #include "fixture/pcx_writer.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
@@ -94,7 +94,7 @@ TEST(InfoRequests, HelpAndVersionAnswerAndDoNothingElse) {
         EXPECT_NE(r.out.find("\n  64     a bad command line"), std::string::npos) << r.out;
         // The formats, in the one list of the decode library, as a
         // paragraph of their own however it is filled into lines.
-        EXPECT_EQ(Unfilled(r.out).find(std::string(" Formats: ") + decode::kFormats + ";") !=
+        EXPECT_EQ(Unfilled(r.out).find(std::string(" Formats: ") + decode::FormatNames() + ";") !=
                       std::string::npos,
                   program.any_picture)
             << r.out;

@@ -1,19 +1,15 @@
-// Inside the decode library: the formats, the checks that come before any
-// pixel, and one decoder a format, each on the whole file in memory.
+// Inside the decode library: what the decoders share (the refusal, the
+// checks that come before any pixel, a bounded reader) and one decoder a
+// format, each on the whole file in memory. Their rows are format.h's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "decode/decode.h"
 #include "decode/format.h"
 
 namespace decode {
-
-// The decoder of a format of Formats() (format.h), by its name.
-using Decoder = Decoded (*)(const uint8_t* data, size_t size);
-Decoder DecoderOf(const char* format);
 
 // What is wrong with a picture: the reason for the one line. The decoders
 // throw it; the caller makes it a FileError with 65.
@@ -22,11 +18,11 @@ struct Refusal {
 };
 [[noreturn]] void Refuse(const std::string& reason);
 // The picture's data stops before its last pixel.
-[[noreturn]] void RefuseTruncated(const char* format);
+[[noreturn]] void RefuseTruncated(FormatId format);
 
-// Refuses a size of no pixels, or over kMaxSide or kMaxPixels, before any
+// Refuses a size of no pixels, or over the format's limits, before any
 // memory is taken for it.
-void CheckSize(const char* format, int64_t width, int64_t height);
+void CheckSize(FormatId format, int64_t width, int64_t height);
 
 Decoded DecodePng(const uint8_t* data, size_t size);
 Decoded DecodeJpeg(const uint8_t* data, size_t size);
@@ -49,7 +45,7 @@ inline void PutColour(uint8_t* rgba, const uint8_t* rgb, uint8_t alpha) {
 // picture as cut short.
 class Reader {
  public:
-  Reader(const uint8_t* data, size_t size, const char* format)
+  Reader(const uint8_t* data, size_t size, FormatId format)
       : data_(data), size_(size), format_(format) {}
   size_t pos() const { return pos_; }
   size_t left() const { return size_ - pos_; }
@@ -77,7 +73,7 @@ class Reader {
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
-  const char* format_;
+  FormatId format_;
 };
 
 }  // namespace decode
