@@ -15,7 +15,7 @@
 #include <string>
 
 #include "decode/contain.h"
-#include "decode/formats.h"
+#include "decode/decoders.h"
 #include "decode/misbehaving.h"
 
 namespace {
