@@ -27,7 +27,7 @@ host::Manual Manual() {
       "on standard error says so.",
       decode::FormatsHelp(),
       "Any key that types a character ends the show; Ctrl-C, Ctrl-Break or closing the "
-      "window ends it at once. Alt+Enter switches between the window and the whole screen.",
+      "window ends it at once.",
   };
   m.options = convert::WithChoiceOptions(
       {{"--fullscreen", host::Takes::kNothing, nullptr,

@@ -211,7 +211,15 @@ std::string ManPage(const Manual& manual) {
                     "\" \"picshow " + Version() + "\" \"picshow manual\"\n";
   out += ".SH NAME\n" + Roff(manual.name) + " \\- " + Roff(manual.summary) + "\n";
   out += ".SH SYNOPSIS\n.B " + Roff(manual.name) + "\n";
-  for (const std::string& group : manual.synopsis) out += Roff(group) + "\n";
+  // A group is never broken across lines: its blanks are groff's
+  // unbreakable ones.
+  for (const std::string& group : manual.synopsis) {
+    std::string text = Roff(group);
+    for (size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 2)) {
+      text.replace(at, 1, "\\~");
+    }
+    out += text + "\n";
+  }
   out += ".SH DESCRIPTION\n";
   for (size_t i = 0; i < manual.description.size(); ++i) {
     if (i > 0) out += ".PP\n";
