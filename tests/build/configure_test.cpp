@@ -64,6 +64,11 @@ support::Outcome RunIn(const std::vector<std::string>& argv) {
 }
 
 void ConfigureAndBuild(const Row& row, int jobs) {
+  // The tests' group is here, or this test would not be built; the table
+  // hides one package at a time from a machine with every library.
+  if (!PICSHOW_BENCH_CONFIGURED) {
+    GTEST_SKIP() << "the benchmarks' group is not installed here (make deps installs it)";
+  }
   const std::string dir = std::string(PICSHOW_BINARY_DIR) + "/configure-table/" + row.name;
   fs::remove_all(dir);
   std::vector<std::string> configure = {PICSHOW_CMAKE, "-S", PICSHOW_SOURCE_DIR, "-B", dir,
@@ -93,7 +98,6 @@ void ConfigureAndBuild(const Row& row, int jobs) {
   fs::remove_all(dir);
 }
 
-// This machine has every group installed (make test installs them all).
 TEST(ConfigureWithEverything, ConfiguresEveryPartAndBuildsTheShow) {
   ConfigureAndBuild({"everything", {}, {}, true}, 4);
 }
