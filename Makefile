@@ -13,7 +13,8 @@ all: build
 deps:
 	@tools/install-deps.sh
 
-# Everything, into build/.
+# Everything, into build/: the show's group is all it installs; the tests
+# and the benchmarks come where their groups are installed (make deps).
 build:
 	@tools/install-deps.sh show
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
