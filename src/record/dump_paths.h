@@ -16,18 +16,11 @@ struct DumpPath {
   const std::string* path;
 };
 
-// Every dump option that names a file, for the check below. The session
-// keeps its own list of the same files, in the order it opens them.
+// Every dump option that names a file, in the order of kDumps.
 inline std::vector<DumpPath> DumpPaths(const Options& o) {
-  std::vector<DumpPath> all = {
-      {"--dac", &o.dac_file},
-      {"--frame", &o.frame_file},
-      {"--trace", &o.trace_file},
-      {"--video", &o.video_file},
-  };
   std::vector<DumpPath> named;
-  for (const DumpPath& d : all) {
-    if (!d.path->empty()) named.push_back(d);
+  for (const DumpRow& d : kDumps) {
+    if (!(o.*d.path).empty()) named.push_back({d.option, &(o.*d.path)});
   }
   return named;
 }

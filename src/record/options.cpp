@@ -22,6 +22,12 @@ bool ParseNumber(const char* text, uint64_t max, uint64_t& value) {
   return true;
 }
 
+// The option of a dump, from its row.
+host::Option DumpOption(Dump dump) {
+  const DumpRow& row = kDumps[static_cast<int>(dump)];
+  return {row.option, host::Takes::kFile, "FILE", row.help};
+}
+
 }  // namespace
 
 host::Manual Manual() {
@@ -52,16 +58,14 @@ host::Manual Manual() {
        "type a space when the N-th retrace after the switch to mode 13h begins; 0 types it "
        "before the program starts (default 320)"},
       {"--break-at", Takes::kValue, "N", "type Ctrl-C at that moment instead of the key"},
-      {"--dac", Takes::kFile, "FILE", "the DAC's 768 levels at every retrace begun in mode 13h"},
-      {"--frame", Takes::kFile, "FILE",
-       "the 64000 bytes of video memory at the first such retrace"},
+      DumpOption(Dump::kDac),
+      DumpOption(Dump::kFrame),
       {"--rows", Takes::kValue, "ROWS", "text rows on the screen at start: 25 (the default), "
                                         "43 or 50"},
       {"--heap", Takes::kValue, "BYTES",
        "free memory for the program (default " + std::to_string(sim::kDefaultHeapBytes) + ")"},
-      {"--trace", Takes::kFile, "FILE", "one line per BIOS video call, registers on entry"},
-      {"--video", Takes::kFile, "FILE",
-       "the show as an animation, lossless WebP or GIF by the extension"},
+      DumpOption(Dump::kTrace),
+      DumpOption(Dump::kVideo),
       {"--scale", Takes::kValue, "N",
        "the animation at 320N x 240N, the 4:3 shape of the monitor (N from 1 to 6; without "
        "it 320 x 200, pixel for pixel)"},
@@ -143,10 +147,8 @@ std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse
     return refuse("--scale", "takes 1 to 6, not " + quoted("--scale"));
   }
   o.scale = static_cast<int>(scale);
-  for (auto [name, file] : {std::pair{"--dac", &o.dac_file}, std::pair{"--frame", &o.frame_file},
-                            std::pair{"--trace", &o.trace_file},
-                            std::pair{"--video", &o.video_file}}) {
-    if (const std::string* value = args.Value(name)) *file = *value;
+  for (const DumpRow& dump : kDumps) {
+    if (const std::string* value = args.Value(dump.option)) o.*dump.path = *value;
   }
   if (!o.video_file.empty() && !VideoFormatOf(o.video_file)) {
     return refuse("--video", "makes .webp or .gif files, not " + quoted("--video"));

@@ -41,6 +41,47 @@ struct Options {
   convert::Choice choice;
 };
 
+// The files that picshow-record writes, one row each: the option that
+// names the file, the member of Options that holds its name, the place in
+// the order in which the session begins and replaces the files (0 first),
+// and what the option's help says. The video is replaced first: it is the
+// largest, so the likeliest to fail, and while it can still fail no other
+// file has been replaced. The rows are in the order of the check for two
+// options that name the same file.
+enum class Dump { kDac, kFrame, kTrace, kVideo };
+struct DumpRow {
+  Dump dump;
+  const char* option;
+  std::string Options::*path;
+  int replaced;
+  const char* help;
+};
+inline constexpr DumpRow kDumps[] = {
+    {Dump::kDac, "--dac", &Options::dac_file, 1,
+     "the DAC's 768 levels at every retrace begun in mode 13h"},
+    {Dump::kFrame, "--frame", &Options::frame_file, 2,
+     "the 64000 bytes of video memory at the first such retrace"},
+    {Dump::kTrace, "--trace", &Options::trace_file, 3,
+     "one line per BIOS video call, registers on entry"},
+    {Dump::kVideo, "--video", &Options::video_file, 0,
+     "the show as an animation, lossless WebP or GIF by the extension"},
+};
+inline constexpr int kDumpCount = sizeof kDumps / sizeof kDumps[0];
+
+// Each row at the index of its Dump, and each place of replacement once.
+constexpr bool DumpRowsInOrder() {
+  int places = 0;
+  for (int i = 0; i < kDumpCount; ++i) {
+    if (static_cast<int>(kDumps[i].dump) != i || kDumps[i].replaced < 0 ||
+        kDumps[i].replaced >= kDumpCount) {
+      return false;
+    }
+    places |= 1 << kDumps[i].replaced;
+  }
+  return places == (1 << kDumpCount) - 1;
+}
+static_assert(DumpRowsInOrder());
+
 // The command line read by the rules of every host program, with
 // picshow-record's options and its one PICTURE.
 host::Args ReadArgs(int argc, const char* const* argv);

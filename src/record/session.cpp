@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -32,7 +33,8 @@ int Processors() {
 // The dumps, each written to a temporary file while the show runs and put
 // in place only when the run is over and the file whole.
 struct Dumps {
-  host::OutputFile dac, frame, trace, video;
+  std::array<host::OutputFile, kDumpCount> files;
+  host::OutputFile& operator[](Dump d) { return files[static_cast<int>(d)]; }
 };
 
 struct NamedDump {
@@ -40,14 +42,13 @@ struct NamedDump {
   host::OutputFile* file;
 };
 
-// The video first: the largest, so the likeliest to fail, and while it can
-// still fail no other dump has been replaced.
+// The dumps that the options name, in the order of their replacement.
 std::vector<NamedDump> Named(const Options& o, Dumps& d) {
-  std::vector<NamedDump> named;
-  for (NamedDump n : {NamedDump{&o.video_file, &d.video}, NamedDump{&o.dac_file, &d.dac},
-                      NamedDump{&o.frame_file, &d.frame}, NamedDump{&o.trace_file, &d.trace}}) {
-    if (!n.path->empty()) named.push_back(n);
+  std::vector<NamedDump> named(kDumpCount);
+  for (const DumpRow& row : kDumps) {
+    if (!(o.*row.path).empty()) named[row.replaced] = {&(o.*row.path), &d[row.dump]};
   }
+  std::erase_if(named, [](const NamedDump& n) { return n.path == nullptr; });
   return named;
 }
 
@@ -158,10 +159,10 @@ int RunSession(const Options& options) {
   const std::vector<NamedDump> named = Named(options, dumps);
   if (!BeginDumps(named)) return host::kIoErrorExit;
 
-  FileSink sink(dumps.video);
+  FileSink sink(dumps[Dump::kVideo]);
   Progress progress;
   std::unique_ptr<VideoExport> video;
-  if (dumps.video.begun()) {
+  if (dumps[Dump::kVideo].begun()) {
     VideoSettings settings;
     settings.format = *VideoFormatOf(options.video_file);
     settings.scale = options.scale;
@@ -172,8 +173,8 @@ int RunSession(const Options& options) {
   }
 
   m.OnBiosCall([&](const pc::Registers& in) {
-    if (dumps.trace.begun()) {
-      std::fprintf(dumps.trace.stream(), "int10 ax=%04X bx=%04X cx=%04X dx=%04X\n", in.ax, in.bx,
+    if (dumps[Dump::kTrace].begun()) {
+      std::fprintf(dumps[Dump::kTrace].stream(), "int10 ax=%04X bx=%04X cx=%04X dx=%04X\n", in.ax, in.bx,
                    in.cx, in.dx);
     }
   });
@@ -181,11 +182,11 @@ int RunSession(const Options& options) {
   RecordedHooks hooks;
   hooks.output = [](const char* text, size_t length) { std::fwrite(text, 1, length, stdout); };
   hooks.on_retrace = [&](const screen::Snapshot& shown) {
-    dumps.dac.Append(shown.dac.data(), shown.dac.size());
+    dumps[Dump::kDac].Append(shown.dac.data(), shown.dac.size());
     // A failed export says why at the end; the show runs on.
     if (video) video->Add(shown);
     if (!frame_written) {
-      dumps.frame.Append(shown.frame.data(), shown.frame.size());
+      dumps[Dump::kFrame].Append(shown.frame.data(), shown.frame.size());
       frame_written = true;
     }
   };
@@ -201,7 +202,7 @@ int RunSession(const Options& options) {
   const std::string line = convert::EndLine("picshow-record", offer, code, m.output());
   if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
   if (video) {
-    code = FinishVideo(options, *video, progress, dumps.video, code);
+    code = FinishVideo(options, *video, progress, dumps[Dump::kVideo], code);
     if (code == host::kIoErrorExit) return code;
   }
   return CommitDumps(named) ? code : host::kIoErrorExit;
