@@ -86,6 +86,8 @@ void ConfigureAndBuild(const Row& row, int jobs) {
   EXPECT_EQ(GroupLines(c.out + c.err), row.lines) << c.out << c.err;
   if (!row.builds) {
     EXPECT_NE(c.exit_code, 0) << c.out << c.err;
+    // A folder is kept only to look into after a failure.
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir);
     return;
   }
   ASSERT_EQ(c.exit_code, 0) << c.out << c.err;
@@ -94,8 +96,7 @@ void ConfigureAndBuild(const Row& row, int jobs) {
   ASSERT_FALSE(b.timed_out);
   ASSERT_EQ(b.exit_code, 0) << b.out << b.err;
   EXPECT_TRUE(fs::exists(dir + "/picshow"));
-  // The folder is large and of no further use.
-  fs::remove_all(dir);
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 TEST(ConfigureWithEverything, ConfiguresEveryPartAndBuildsTheShow) {
