@@ -32,6 +32,17 @@ const Format* GuessFormat(const std::vector<uint8_t>& bytes, const std::string& 
   return nullptr;
 }
 
+std::string SizeRefusal(const Format& format, int64_t width, int64_t height) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  if (width < 1 || height < 1) return std::string("a ") + format.name + " of no pixels (" + size + ")";
+  if (width > format.limits.side || height > format.limits.side ||
+      width * height > format.limits.pixels) {
+    return std::string("a ") + format.name + " of " + size + " pixels, over the limit of " +
+           LimitsText(format.limits);
+  }
+  return "";
+}
+
 std::string FormatNames() {
   std::string list;
   const auto formats = Formats();

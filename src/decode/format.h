@@ -51,6 +51,10 @@ const Format& FormatById(FormatId id);
 // and the file is not empty. Null for a file of no format of the table.
 const Format* GuessFormat(const std::vector<uint8_t>& bytes, const std::string& path);
 
+// Why a picture of width x height is refused by its format's size limits:
+// no pixels, or over them. Empty when its size is read.
+std::string SizeRefusal(const Format& format, int64_t width, int64_t height);
+
 // The formats as a list for people: "PNG, JPEG, GIF (its first frame), ...
 // and TGA (named *.tga)".
 std::string FormatNames();

@@ -37,7 +37,8 @@
     return r.arrayBuffer();
   });
   let picture = null;  // the bytes of pics.d; null: there is no such file
-  let pictureName = 'picshow';  // what the downloads are called, before .webp or .gif
+  // What the downloads of its run are called, before .webp or .gif.
+  let pictureName = 'picshow';
   let current = null;  // the run on the monitor
   let firstFrame = true;
   let framePending = false;
@@ -94,7 +95,7 @@
     current = null;
   }
 
-  async function start(bytes) {
+  async function start(bytes, name) {
     let binary;
     try {
       binary = await wasmBinary;
@@ -108,7 +109,7 @@
     runAgain.hidden = true;
     for (const button of Object.values(downloads)) button.hidden = true;
     blank();
-    const run = { module: null, ended: false, options: null, frames: 0 };
+    const run = { module: null, ended: false, options: null, frames: 0, name };
     run.options = {
       wasmBinary: binary,
       preRun: [(m) => { if (bytes !== null) m.FS.writeFile('/pics.d', bytes); }],
@@ -153,8 +154,9 @@
   // time (programMs), the browser's time let slip so far (slippedMs), the
   // page's time (pageMs), the animation frames in which the program has
   // run before this one (frame; those of one frame share it) and the sum of
-  // the DAC's 768 levels (level).
-  const watch = { shownAt: null };
+  // the DAC's 768 levels (level). `picking` is true while a picked picture
+  // is being read, checked and converted.
+  const watch = { shownAt: null, picking: false };
   window.picshow = watch;
 
   function retrace(run) {
@@ -295,7 +297,7 @@
     if (exporting || run === null || !run.picture) return;
     exporting = true;
     for (const button of Object.values(downloads)) button.disabled = true;
-    const name = pictureName + '.' + format;
+    const name = run.name + '.' + format;
     const label = format === 'webp' ? 'WebP' : 'GIF';
     progress.value = 0;
     progress.hidden = false;
@@ -372,63 +374,45 @@
     }
   }
 
-  // A PCX starts with its manufacturer byte, 10.
-  function looksLikePcx(bytes) {
-    return bytes.length > 0 && bytes[0] === 10;
-  }
-
-  // Any other picture the browser can decode, through the converter's
-  // brightness mapping in a module of its own (its program never runs).
-  // null when the browser cannot decode it.
-  async function convertImage(file) {
-    let bitmap;
-    try {
-      bitmap = await createImageBitmap(file, { premultiplyAlpha: 'none',
-                                               colorSpaceConversion: 'none' });
-    } catch (e) {
-      note.textContent = file.name + ': not a picture this browser can read, so it is ' +
-          'given to the show as it is.';
-      return null;
-    }
-    const { width, height } = bitmap;
-    const scratch = document.createElement('canvas');
-    scratch.width = width;
-    scratch.height = height;
-    const scratchContext = scratch.getContext('2d', { willReadFrequently: true });
-    scratchContext.drawImage(bitmap, 0, 0);
-    bitmap.close();
-    const rgba = scratchContext.getImageData(0, 0, width, height).data;
-    const m = await Picshow({ noInitialRun: true, wasmBinary: await wasmBinary });
-    const at = m._malloc(rgba.length);
-    if (at === 0) {
-      note.textContent = file.name + ': ' + width + 'x' + height + ' is too large to convert here';
-      return null;
-    }
-    m.HEAPU8.set(rgba, at);
-    let out;
-    try {
-      out = m._web_convert(at, width, height, 0);
-    } catch (e) {
-      note.textContent = file.name + ': the converter stopped';
-      return null;
-    }
-    const pcx = m.HEAPU8.slice(out, out + m._web_converted_size());
-    const reduced = m.UTF8ToString(m._web_converted_note());
-    note.textContent = file.name + ': ' + width + 'x' + height + ' converted' +
-        (reduced ? '; ' + reduced : '');
-    return pcx;
-  }
-
-  async function takeFile(file) {
-    note.textContent = '';
-    pictureName = nameOf(file.name);
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    picture = bytes;
-    if (!looksLikePcx(bytes)) {
-      const converted = await convertImage(file);
-      if (converted !== null) picture = converted;
-    }
-    start(picture);
+  // A picture of one's own, read, checked and converted in a worker of its
+  // own (picture_worker.js) while the show on the screen goes on. Each pick
+  // ends the worker of the one before it: only the last pick reaches the
+  // screen, and "Download" always holds what is on it.
+  let picker = null;  // the worker of the pick under way
+  function takeFile(file) {
+    if (picker !== null) picker.terminate();
+    const worker = new Worker('picture_worker.js');
+    picker = worker;
+    watch.picking = true;
+    note.textContent = file.name + ': reading...';
+    const settle = (text) => {
+      worker.terminate();
+      if (picker !== worker) return;
+      picker = null;
+      watch.picking = false;
+      note.textContent = text;
+    };
+    worker.onmessage = (e) => {
+      if (picker !== worker) return;
+      const m = e.data;
+      if (m.progress !== undefined) {
+        note.textContent = m.progress;
+        return;
+      }
+      if (m.refused !== undefined) {
+        settle(m.refused);
+        return;
+      }
+      settle(m.note);
+      picture = m.pcx !== undefined ? m.pcx : m.asIs;
+      pictureName = nameOf(file.name);
+      start(picture, pictureName);
+    };
+    worker.onerror = (e) => {
+      e.preventDefault();
+      settle(file.name + ': the converter did not load' + (e.message ? ' (' + e.message + ')' : ''));
+    };
+    worker.postMessage({ file });
   }
 
   fileInput.addEventListener('change', () => {
@@ -444,13 +428,13 @@
     document.body.classList.remove('dragging');
     if (e.dataTransfer.files.length > 0) takeFile(e.dataTransfer.files[0]);
   });
-  runAgain.addEventListener('click', () => start(picture));
+  runAgain.addEventListener('click', () => start(picture, pictureName));
 
   blank();
   const url = new URLSearchParams(location.search).get('picture') || 'sample.pcx';
   pictureName = nameOf(url);
   fetchPicture(url).then((bytes) => {
     picture = bytes;
-    start(picture);
+    start(picture, pictureName);
   });
 })();

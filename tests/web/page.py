@@ -167,6 +167,32 @@ class Browser:
         self.driver.execute_cdp_cmd('Browser.setDownloadBehavior',
                                     {'behavior': 'allow', 'downloadPath': directory})
 
+    def renderer_peak_bytes(self):
+        """The largest peak resident memory (VmHWM) of this browser's
+        renderer processes, where the page, its workers and their
+        WebAssembly live."""
+        parents, commands = {}, {}
+        for pid in filter(str.isdigit, os.listdir('/proc')):
+            try:
+                with open('/proc/%s/stat' % pid) as f:
+                    parents[int(pid)] = int(f.read().rsplit(')', 1)[1].split()[1])
+                with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                    commands[int(pid)] = f.read()
+            except OSError:
+                continue
+        ours = {self.driver.service.process.pid}
+        for _ in range(4):  # chromedriver, chromium, its zygotes, the renderers
+            ours |= {pid for pid, parent in parents.items() if parent in ours}
+        peak = 0
+        for pid in ours:
+            if b'--type=renderer' not in commands.get(pid, b''):
+                continue
+            with open('/proc/%d/status' % pid) as f:
+                for line in f:
+                    if line.startswith('VmHWM:'):
+                        peak = max(peak, int(line.split()[1]) * 1024)
+        return peak
+
     def console_errors(self, allowed_urls=()):
         """The errors that the console logged since the last call, but for
         the browser's own note of a failed request for one of
@@ -308,3 +334,19 @@ def decode_pcx(data):
         else:
             out.append(b)
     return bytes(out[:WIDTH * HEIGHT])
+
+
+def webp_lossless_bomb(side=16383):
+    """A lossless WebP of side x side pixels, all black, in a few bytes:
+    no transforms, no colour cache, and five prefix codes of one symbol
+    each, so that every pixel takes no bits at all."""
+    bits = [0, 0, 0] + [1, 0, 0, 0] * 5  # LSB first
+    data = bytearray((sum(b << i for i, b in enumerate(bits[k:k + 8]))
+                      for k in range(0, len(bits), 8)))
+    header = (side - 1) | (side - 1) << 14  # no alpha, version 0
+    chunk = bytes([0x2F]) + header.to_bytes(4, 'little') + bytes(data)
+    if len(chunk) % 2:
+        chunk += bytes(1)
+    body = b'WEBP' + b'VP8L' + len(chunk).to_bytes(4, 'little') + chunk
+    return b'RIFF' + len(body).to_bytes(4, 'little') + body
+

@@ -603,6 +603,37 @@ class Downloads(PageTest):
             self.actions().send_keys('x').perform()
             self.assertEqual(self.browser.wait_for_exit(), 0)
 
+    def test_the_last_of_five_picks_is_shown_and_downloaded(self):
+        # The first a large picture, slow to decode; each pick ends the one
+        # before it, so that whatever their order of finishing, only the
+        # last is shown, and the download holds what is on the screen.
+        from PIL import Image
+        big = Image.linear_gradient('L').resize((6000, 4500)).convert('RGB')
+        paths = [os.path.join(self.fixtures.name, 'big.png')]
+        big.save(paths[0], compress_level=1)
+        for i, (w, h) in enumerate(((200, 150), (300, 200))):
+            paths.append(os.path.join(self.fixtures.name, 'pick%d.png' % i))
+            OwnPicture.photo(w, h).save(paths[-1])
+        paths.append(self.write('pick.pcx', page.encode_pcx(INDICES[::-1], GREY)))
+        last = OwnPicture.photo(400, 300)
+        paths.append(os.path.join(self.fixtures.name, 'last.png'))
+        last.save(paths[-1])
+        with open(self.reference(last), 'rb') as f:
+            self.shown = page.decode_pcx(f.read())
+        self.browser.open(self.server.url('?picture=fixtures/test.pcx'))
+        self.wait_for_cycling(INDICES)
+        picker = self.browser.driver.find_element(By.ID, 'picture-file')
+        for path in paths:
+            picker.send_keys(path)
+        self.browser.wait_for(
+            lambda: not self.browser.driver.execute_script('return picshow.picking;'), 60,
+            'the end of the picks')
+        self.wait_for_cycling(self.shown)
+        self.wait_for_buttons()
+        downloaded = self.download('gif', 'last.gif')
+        self.assert_same_animation('gif', downloaded, self.recorded(paths[-1], 'gif'), 182)
+        self.wait_for_cycling(self.shown)
+
     def test_no_buttons_without_a_show(self):
         self.write('zeros.pcx', bytes(1000))
         self.open_picture('zeros.pcx')
@@ -681,15 +712,70 @@ class OwnPicture(PageTest):
         self.drop('dropped.pcx')
         self.wait_for_cycling(INDICES[::-1])
 
-    def test_file_the_browser_cannot_decode_goes_in_unchanged(self):
+    def test_file_of_no_format_goes_in_unchanged(self):
         path = self.write('notes.txt', b'not a picture\n' * 100)
         self.start_with_test_picture()
         self.pick(path)
         self.assertEqual(self.browser.wait_for_exit(), 2)
         self.assertEqual(self.browser.driver.find_element(By.ID, 'note').text,
-                         'notes.txt: not a picture this browser can read, so it is given '
+                         'notes.txt: not a picture that picshow converts, so it is given '
                          'to the show as it is.')
         self.assertEqual(self.browser.terminal().splitlines()[0], recorded_line(path))
+
+    def test_a_large_photo_is_shrunk_while_decoded_and_keeps_its_shape(self):
+        # 3000x1500, over the 4 megapixels that a decoder holds, turned a
+        # quarter by its EXIF orientation (6): upright it is twice as tall
+        # as wide, so it stands on the 4:3 screen with bands left and right,
+        # whatever size the browser decodes it to.
+        from PIL import Image
+        photo = self.photo(300, 150).resize((3000, 1500))
+        exif = Image.Exif()
+        exif[0x0112] = 6
+        path = os.path.join(self.fixtures.name, 'tall.jpg')
+        photo.save(path, exif=exif, quality=90)
+        self.start_with_test_picture()
+        self.pick(path)
+        self.browser.wait_for(
+            lambda: not self.browser.driver.execute_script('return picshow.picking;'), 60,
+            'the end of the pick')
+        self.assertEqual(self.browser.driver.find_element(By.ID, 'note').text,
+                         'tall.jpg: 1500x3000 converted')
+
+        def standing():
+            _, rgba = self.browser.shot()
+            black = [all(rgba[4 * (y * page.WIDTH + x):4 * (y * page.WIDTH + x) + 3] == b'\0\0\0'
+                         for y in range(0, page.HEIGHT, 4)) for x in range(page.WIDTH)]
+            # A 1:2 picture on the 4:3 screen, whose 200 rows are as tall
+            # as 240 columns are wide: 120 columns.
+            if all(black):
+                return None
+            inside = black.index(False), page.WIDTH - black[::-1].index(False)
+            return inside if 115 < inside[1] - inside[0] < 125 else None
+        left, right = self.browser.wait_for(standing, 15, 'the picture standing')
+        self.assertAlmostEqual(left + right, page.WIDTH, delta=2)
+
+    def test_a_picture_over_the_size_limit_is_refused_from_its_header(self):
+        # 16383x16383 lossless WebP in 28 bytes: decoded, 1 GiB of pixels.
+        # The page refuses it with the host programs' own reason, before
+        # any decode, and the show on the screen goes on.
+        path = self.write('bomb.webp', page.webp_lossless_bomb())
+        host = subprocess.run([os.environ['PICSHOW_RECORD'], path], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, check=False).stderr.decode()
+        reason = host.split(path + ': ', 1)[1].split(';')[0].strip()
+        self.assertIn('over the limit', reason)
+        self.start_with_test_picture()
+        self.pick(path)
+        self.browser.wait_for(
+            lambda: not self.browser.driver.execute_script('return picshow.picking;'), 60,
+            'the end of the pick')
+        self.assertEqual(self.browser.driver.find_element(By.ID, 'note').text,
+                         'bomb.webp: ' + reason)
+        at1, _ = self.browser.shown()
+        self.browser.wait_for(lambda: self.browser.shown()[0] != at1, 15, 'the next retrace')
+        _, rgba = self.browser.shown()
+        self.assertIsNotNone(page.find_rotation(rgba, INDICES), 'the old show goes on')
+        self.assertIsNone(self.browser.exit_code())
+        self.assertLess(self.browser.renderer_peak_bytes(), 1 << 30)
 
 
 if __name__ == '__main__':
