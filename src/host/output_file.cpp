@@ -256,7 +256,15 @@ bool OutputFile::Commit(std::string& reason) {
   }
   errno = 0;
   if (std::fflush(stream_) != 0 || std::ferror(stream_)) Failed(errno);
-  if (error_ == 0 && fsync(fileno(stream_)) != 0) Failed(errno);
+  // A rename over an old file must not leave, after a crash of the
+  // machine, the new name on data that never reached the disk: the old
+  // file would be lost. fdatasync first (the data and its size; the times
+  // need not be). A new file, or a link, replaces nothing of the user's:
+  // it is not waited for, since a sync may wait on every other writer's
+  // traffic on the same file system.
+  struct stat old {};
+  const bool replaces_a_file = lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (error_ == 0 && replaces_a_file && fdatasync(fileno(stream_)) != 0) Failed(errno);
   // A file system may report a write's failure only at the close.
   if (std::fclose(stream_) != 0) Failed(errno);
   stream_ = nullptr;

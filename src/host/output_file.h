@@ -1,9 +1,11 @@
 // Files that the host programs write, whole or not at all: the bytes go to
 // a hidden temporary file in the target's directory, which is renamed over
-// the target only once it is complete and on disk. Until then the target is
-// its old self (or absent), and a failure or a signal removes the temporary
-// file. Only SIGKILL, which nothing can catch, may leave a temporary file
-// behind, and never a changed target.
+// the target only once it is complete, and, when it replaces a file, on
+// disk. Until then the target is its old self (or absent), and a failure
+// or a signal removes the temporary file. Only SIGKILL, which nothing can
+// catch, may leave a temporary file behind, and never a changed target. A
+// crash of the machine never loses an old file; a new one may then be
+// missing or short.
 #pragma once
 
 #include <sys/types.h>
@@ -56,10 +58,10 @@ class OutputFile {
   // Why a write has failed, or empty.
   std::string failure() const;
 
-  // Flushes the file to disk and renames it over the target, which gets
-  // the permissions that the user's umask gives a new file. False with
-  // reason set when anything failed; the target is then left as it was and
-  // the temporary file is removed.
+  // Flushes the file (to disk when it replaces a regular file) and renames
+  // it over the target, which gets the permissions that the user's umask
+  // gives a new file. False with reason set when anything failed; the
+  // target is then left as it was and the temporary file is removed.
   bool Commit(std::string& reason);
   // Removes the temporary file; the target stays as it was.
   void Abandon();

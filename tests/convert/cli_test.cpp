@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,44 @@ TEST_F(Converter, FailureWhileWritingLeavesTheOldOutput) {
   umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
   EXPECT_EQ(OtherFiles({"photo.png", "pics.d", "broken.png"}), std::vector<std::string>{});
+}
+
+// The system calls that put the output in place, as strace saw them: a
+// sync ("sync") and the rename ("rename"), in their order.
+std::vector<std::string> SyncsAndRenames(const std::string& trace) {
+  std::vector<std::string> calls;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("sync(") != std::string::npos) calls.push_back("sync");
+    if (line.find("rename") != std::string::npos) calls.push_back("rename");
+  }
+  return calls;
+}
+
+// An old file is replaced only once the new one is on disk, so that a
+// crash of the machine cannot leave the name on data that never got there;
+// a new file replaces nothing and is not waited for.
+TEST_F(Converter, AnOldFileIsOnDiskBeforeTheRenameAndANewOneIsNotWaitedFor) {
+  Magick({"-size", "40x30", "xc:gray", "grey.jpg"});
+  for (const bool old_file : {false, true}) {
+    SCOPED_TRACE(old_file ? "an old file" : "a new file");
+    if (old_file) {
+      ASSERT_TRUE(fixture::WriteFile(File("out.d"), Bytes(100, 1)));
+    }
+    const support::Outcome r = support::Run(
+        {"strace", "-f", "-qq", "-e", "signal=none", "-e",
+         "trace=fsync,fdatasync,sync_file_range,rename,renameat,renameat2", "-o", File("trace"),
+         PICSHOW_CONVERT, File("grey.jpg"), File("out.d")},
+        {}, 120);
+    if (r.exit_code != 0 && support::ReadText(File("trace")).empty()) {
+      GTEST_SKIP() << "strace cannot trace here: " << r.err;
+    }
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> expected =
+        old_file ? std::vector<std::string>{"sync", "rename"} : std::vector<std::string>{"rename"};
+    EXPECT_EQ(SyncsAndRenames(support::ReadText(File("trace"))), expected);
+    ASSERT_EQ(unlink(File("out.d").c_str()), 0);
+  }
 }
 
 // An OUTPUT that exists and is not a regular file: a node that a write
