@@ -4,9 +4,11 @@
 # converted RUNS times (default 10) by build/picshow-convert as a user runs
 # it. Prints each run's wall time and peak memory, then the least, the
 # median and the most; then the same for ImageMagick's convert making a
-# pics.d of it (the README's way), and what decoding in a limited child
+# pics.d of it (the README's way), what decoding in a limited child
 # process costs against decoding in the process itself
-# (build/picshow-bench-decode).
+# (build/picshow-bench-decode), and make bench's lines: the converter's
+# processor time against djpeg's at the same scale, and the child's start
+# by fork against posix_spawn (build/picshow-bench-convert).
 #
 #   bench/convert/measure.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -47,3 +49,5 @@ echo "ImageMagick: least $(echo "$sorted" | head -1) s, median $(echo "$sorted" 
 if [ -x "$build/picshow-bench-decode" ]; then
   "$build/picshow-bench-decode" "$work/photo.jpg" 20
 fi
+"$build/picshow-bench-convert" "$build/picshow-convert" "$work/photo.jpg" 9
+"$build/picshow-bench-convert" --start 51

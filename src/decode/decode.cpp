@@ -100,10 +100,12 @@ bool LowerLimit(int resource, rlim_t soft, rlim_t hard, rlimit& before) {
 }
 
 // The bytes of address space that the process has mapped, as the kernel
-// counts them against RLIMIT_AS, found without /proc (which a chroot or a
-// container may lack): one more page can be mapped exactly when the soft
-// limit covers what is mapped and that page. Leaves the soft limit at its
-// old value. False when not even the hard limit leaves room for a page.
+// counts them against RLIMIT_AS, to a MiB (rounded up), found without
+// /proc (which a chroot or a container may lack): one more page can be
+// mapped exactly when the soft limit covers what is mapped and that page.
+// Doubling from 64 MiB finds a limit that leaves room, halving the step
+// back finds the space to a MiB: about ten probes. Leaves the soft limit at
+// its old value. False when not even the hard limit leaves room for a page.
 bool MappedBytes(rlim_t& bytes) {
   rlimit old;
   if (getrlimit(RLIMIT_AS, &old) != 0) return false;
@@ -117,9 +119,19 @@ bool MappedBytes(rlim_t& bytes) {
     return true;
   };
   // 2^45 pages are more than any processor's user address space.
-  rlim_t fit = std::min(old.rlim_max / page, rlim_t{1} << 45), miss = 0;
-  const bool any = fits(fit);
-  while (any && fit - miss > 1) {
+  const rlim_t most = std::min(old.rlim_max / page, rlim_t{1} << 45);
+  const rlim_t mib = std::max<rlim_t>(1, (rlim_t{1} << 20) / page);
+  rlim_t miss = 0, fit = std::min(most, 64 * mib);
+  bool any = true;
+  while (!fits(fit)) {
+    if (fit == most) {
+      any = false;
+      break;
+    }
+    miss = fit;
+    fit = std::min(most, 2 * fit);
+  }
+  while (any && fit - miss > mib) {
     const rlim_t mid = miss + (fit - miss) / 2;
     (fits(mid) ? fit : miss) = mid;
   }
