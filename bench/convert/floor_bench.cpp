@@ -9,7 +9,8 @@
 // picshow-bench-convert --start [ROUNDS]: what starting the decoder child
 // costs, by fork (the way DecodeContained starts it) and by posix_spawn of
 // a small helper linked with the same libraries (the other way to start
-// one), each child answering one byte over a pipe: wall time, medians.
+// one), each child answering one byte over a pipe: the processor time of
+// both processes, medians.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -17,13 +18,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "decode/decode.h"
+#include "decode/format.h"
 
 extern char** environ;
 
@@ -69,21 +69,30 @@ double CpuOf(const std::vector<std::string>& args) {
   return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
-// One child started by start, which returns its pid; the wall time until
-// its byte arrives and it is reaped, in milliseconds.
+double CpuOfSelf() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// One child started by start, which returns its pid: the processor time of
+// this process and the child's until its byte arrives and it is reaped, in
+// milliseconds (the clock's time would be the scheduler's on a busy
+// machine).
 template <typename Start>
 double StartOf(Start start) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) std::exit(1);
-  const auto t0 = std::chrono::steady_clock::now();
+  const double before = CpuOfSelf();
   const pid_t pid = start(fds[1]);
   close(fds[1]);
   char byte = 0;
   if (pid < 0 || read(fds[0], &byte, 1) != 1) std::exit(1);
   close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  rusage child{};
+  wait4(pid, &status, 0, &child);
+  return 1000 * (CpuOfSelf() - before + Seconds(child.ru_utime) + Seconds(child.ru_stime));
 }
 
 int CompareStarts(const char* self, int rounds) {
@@ -106,7 +115,7 @@ int CompareStarts(const char* self, int rounds) {
       return pid;
     }));
   }
-  std::printf("bench: decoder child's start: fork %.2fms, posix_spawn of a helper %.2fms, "
+  std::printf("bench: decoder child's start, CPU: fork %.3fms, posix_spawn of a helper %.3fms, "
               "ratio %.2f  (%d rounds, load %.2f)\n",
               Median(forked), Median(spawned), Median(spawned) / Median(forked), rounds, Load());
   return 0;
@@ -115,9 +124,11 @@ int CompareStarts(const char* self, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The spawned helper: its libraries loaded, it answers and ends.
+  // The spawned helper: the format table, and with it every decoder and
+  // its library, loaded; it answers and ends.
   if (argc == 2 && std::string(argv[1]) == "--answer") {
-    return write(3, decode::kFormats, 1) == 1 ? 0 : 1;
+    const char answer = static_cast<char>(decode::Formats().size());
+    return write(3, &answer, 1) == 1 ? 0 : 1;
   }
   if (argc >= 2 && std::string(argv[1]) == "--start") {
     return CompareStarts(argv[0], argc == 3 ? std::max(5, std::atoi(argv[2])) : 51);
