@@ -10,7 +10,7 @@
 # pointer is a 32-bit offset from the program's segment, and every one stays
 # below 64 KiB, the limit that real mode and virtual-8086 mode check. What
 # lies beyond the segment, the heap's blocks and the frame, the machine
-# layer reaches through segments of their own (src/dos/block.h). Nothing
+# layer reaches through segments of their own (src/dos/include/pc/block.h). Nothing
 # here or there needs a privileged instruction, so the program runs the
 # same under a memory manager, where DOS runs in virtual-8086 mode.
 

@@ -114,9 +114,7 @@ void WriteOutput(const char* text, uint16_t length);
 }  // namespace pc
 
 // The Block and its inline functions, for the memory of the machine built
-// for: the DOS program's segments, or the flat memory of the host.
-#ifdef PICSHOW_DOS
-#include "dos/block.h"
-#else
-#include "pc/flat_block.h"
-#endif
+// for. Each backend's include folder has its own pc/block.h: the DOS
+// program's segments (src/dos/include), the flat memory of the host
+// (src/sim/include).
+#include "pc/block.h"

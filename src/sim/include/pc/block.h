@@ -1,5 +1,6 @@
-// Blocks in the flat memory of the host: a Block is the address of its first
-// byte, and its bytes are plain loads and stores.
+// Blocks in the flat memory of the host, where the simulated PC keeps its
+// heap and frame: a Block is the address of its first byte, and its bytes
+// are plain loads and stores.
 #pragma once
 
 #include <stddef.h>
