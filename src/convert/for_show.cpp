@@ -224,7 +224,11 @@ Offer OfferPicture(sim::Files& files, const std::string& path, const Choice& cho
   if (offer.format == nullptr || offer.format->id == decode::FormatId::kPcx) {
     offer.start.assign(start.bytes.begin(),
                        start.bytes.begin() + std::min<size_t>(start.bytes.size(), PcxHeaderSize));
-    files.Hold(PictureFileName, std::move(start.bytes), start.size);
+    // Fewer bytes than asked for are the whole file, as it was read, even
+    // when it shrank under the read: the program reads one copy to its end.
+    const uint64_t size = start.bytes.size() < kHeldBytes ? start.bytes.size() : start.size;
+    offer.size = size;
+    files.Hold(PictureFileName, std::move(start.bytes), size);
     return offer;
   }
   try {

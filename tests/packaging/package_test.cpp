@@ -1,5 +1,6 @@
 // The Debian package as a user has it: installed on this machine by apt,
-// each program run from the PATH, and purged again without a trace.
+// each program run from the PATH, by root and by nobody, an ordinary user
+// who owns none of its files, and purged again without a trace.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -97,6 +98,58 @@ struct Purge {
   }
 };
 
+// The programs of the installed package as user runs them (a command that
+// runs the rest as that user; empty for this process's own), in a
+// directory of the user's own without a pics.d: picshow-record and
+// picshow-convert on the installed sample, picshow's hint, and picshow
+// --sample in a window on a private X server, ended by a key.
+void RunAsUser(const Args& user) {
+  const std::string sample = PICSHOW_INSTALLED_SAMPLE;
+  support::TempDir dir;
+  // The user's own directory: the user writes the files there.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  const auto as_user = [&user](Args argv) {
+    argv.insert(argv.begin(), user.begin(), user.end());
+    return argv;
+  };
+  const std::vector<std::string> home = {"HOME=" + dir.path()};
+  const support::Outcome show =
+      RunQuietly(as_user({"picshow-record", "--dac", "dac.bin", sample}), dir.path(), home);
+  EXPECT_EQ(show.exit_code, 0) << show.err;
+  const size_t dac = support::ReadBytes(dir.File("dac.bin")).size();
+  EXPECT_GT(dac, 0u);
+  EXPECT_EQ(dac % 768, 0u);
+  const support::Outcome convert =
+      RunQuietly(as_user({"picshow-convert", sample, "mine.pcx"}), dir.path(), home);
+  EXPECT_EQ(convert.exit_code, 0) << convert.err;
+  const support::Outcome converted =
+      RunQuietly(as_user({"picshow-record", "mine.pcx"}), dir.path(), home);
+  EXPECT_EQ(converted.exit_code, 0) << converted.err;
+
+  // There, picshow alone fails to load, and its hint offers the installed
+  // sample by the command that the window below runs as printed.
+  const support::Outcome hint = RunQuietly(as_user({"picshow"}), dir.path(), home);
+  EXPECT_EQ(hint.exit_code, 1) << hint.err;
+  EXPECT_NE(hint.err.find("; picshow --sample shows the sample picture, "), std::string::npos)
+      << hint.err;
+
+  // picshow --sample in a window, from a directory with no pics.d.
+  support::Xvfb x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  desktop_test::Child window(
+      as_user({"picshow", "--sample"}), dir.path(),
+      {{"DISPLAY", x.display()}, {"SDL_VIDEODRIVER", std::nullopt}, {"HOME", dir.path()}},
+      dir.File("out.txt"), dir.File("err.txt"));
+  const unsigned long id = desktop_test::FindShowWindow(x.display(), 15);
+  ASSERT_NE(id, 0u) << support::ReadBytes(dir.File("err.txt")).size() << " bytes on stderr";
+  ASSERT_EQ(desktop_test::RunTool({"xdotool", "windowfocus", "--sync", std::to_string(id)},
+                                  x.display(), 10),
+            0);
+  ASSERT_EQ(desktop_test::RunTool({"xdotool", "key", "space"}, x.display(), 10), 0);
+  ASSERT_TRUE(window.Wait(10));
+  EXPECT_EQ(window.exit_code(), 0);
+}
+
 TEST(Package, InstallsRunsFromThePathAndPurgesWithoutATrace) {
   if (geteuid() != 0) GTEST_SKIP() << "installing a package on the machine needs root";
   const MachineLock lock;
@@ -131,40 +184,18 @@ TEST(Package, InstallsRunsFromThePathAndPurgesWithoutATrace) {
     }
 
     // The installed sample is the build's, and the programs find it.
-    const std::string sample = PICSHOW_INSTALLED_SAMPLE;
-    EXPECT_EQ(support::ReadBytes(sample), support::ReadBytes(PICSHOW_BUILD_SAMPLE));
-    support::TempDir dir;
-    const support::Outcome show = RunQuietly({"picshow-record", "--dac", "dac.bin", sample}, dir.path());
-    EXPECT_EQ(show.exit_code, 0) << show.err;
-    const size_t dac = support::ReadBytes(dir.File("dac.bin")).size();
-    EXPECT_GT(dac, 0u);
-    EXPECT_EQ(dac % 768, 0u);
-    const support::Outcome convert = RunQuietly({"picshow-convert", sample, "mine.pcx"}, dir.path());
-    EXPECT_EQ(convert.exit_code, 0) << convert.err;
-    const support::Outcome converted = RunQuietly({"picshow-record", "mine.pcx"}, dir.path());
-    EXPECT_EQ(converted.exit_code, 0) << converted.err;
-
-    // There, picshow alone fails to load, and its hint offers the installed
-    // sample by the command that the window below runs as printed.
-    const support::Outcome hint = RunQuietly({"picshow"}, dir.path());
-    EXPECT_EQ(hint.exit_code, 1) << hint.err;
-    EXPECT_NE(hint.err.find("; picshow --sample shows the sample picture, "), std::string::npos)
-        << hint.err;
-
-    // picshow --sample in a window, from a directory with no pics.d.
-    support::Xvfb x;
-    ASSERT_TRUE(x.ok()) << x.error();
-    desktop_test::Child window({"picshow", "--sample"}, dir.path(),
-                               {{"DISPLAY", x.display()}, {"SDL_VIDEODRIVER", std::nullopt}},
-                               dir.File("out.txt"), dir.File("err.txt"));
-    const unsigned long id = desktop_test::FindShowWindow(x.display(), 15);
-    ASSERT_NE(id, 0u) << support::ReadBytes(dir.File("err.txt")).size() << " bytes on stderr";
-    ASSERT_EQ(desktop_test::RunTool({"xdotool", "windowfocus", "--sync", std::to_string(id)},
-                                    x.display(), 10),
-              0);
-    ASSERT_EQ(desktop_test::RunTool({"xdotool", "key", "space"}, x.display(), 10), 0);
-    ASSERT_TRUE(window.Wait(10));
-    EXPECT_EQ(window.exit_code(), 0);
+    EXPECT_EQ(support::ReadBytes(PICSHOW_INSTALLED_SAMPLE),
+              support::ReadBytes(PICSHOW_BUILD_SAMPLE));
+    {
+      SCOPED_TRACE("root");
+      RunAsUser({});
+    }
+    SCOPED_TRACE("nobody");
+    if (system("setpriv --version > /dev/null 2>&1") != 0) {
+      ADD_FAILURE() << "no setpriv to run the programs as nobody (util-linux)";
+    } else {
+      RunAsUser({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"});
+    }
   }
 
   EXPECT_EQ(DpkgStatus(), "") << "dpkg still knows picshow";

@@ -100,4 +100,31 @@ TEST(SimFiles, StandInsAndHeldFilesTakeThePlaceOfTheDirectorysFile) {
   }
 }
 
+// The start of a larger file, held: the program sees the whole file's size,
+// reads what is held, comes up short at the size's end as on a short file,
+// and a read beyond the bytes held is the simulated PC's fault, never made-up
+// bytes.
+TEST(SimFiles, TheHeldStartOfAFileHasTheFilesSize) {
+  sim::Files files("");
+  std::vector<uint8_t> start(100);
+  for (size_t i = 0; i < start.size(); ++i) start[i] = static_cast<uint8_t>(i);
+  files.Hold("pics.d", start, 1u << 30);
+  uint16_t handle = 0;
+  ASSERT_EQ(files.Open("pics.d", handle), 0);
+  uint32_t size = 0;
+  EXPECT_EQ(files.Size(handle, size), 0);
+  EXPECT_EQ(size, 1u << 30);
+  std::vector<uint8_t> got(100);
+  EXPECT_EQ(files.Read(handle, got.data(), 60), 0);
+  EXPECT_EQ(files.Read(handle, got.data() + 60, 40), 0);
+  EXPECT_EQ(got, start);
+  EXPECT_THROW(files.Read(handle, got.data(), 1), sim::Fault);
+  EXPECT_EQ(files.Close(handle), 0);
+
+  files.Hold("short.pcx", start, 100);
+  ASSERT_EQ(files.Open("short.pcx", handle), 0);
+  EXPECT_EQ(files.Read(handle, got.data(), 128), 100);  // ShortReadError
+  EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 100), start);
+}
+
 }  // namespace
