@@ -77,10 +77,10 @@ WEB_PORT ?= 8000
 web-serve: web
 	/usr/bin/python3 tools/web-serve.py $(BUILD)/web $(WEB_PORT)
 
-# The benchmarks.
+# The benchmarks; the page's beside its floor page need build/web.
 bench:
 	@tools/install-deps.sh show bench
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory build web
 	cmake --build $(BUILD) --target bench
 
 # The PCX loader under libFuzzer for $(SECONDS) seconds.
