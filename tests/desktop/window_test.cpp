@@ -327,12 +327,18 @@ INSTANTIATE_TEST_SUITE_P(Ways, Presenting, ::testing::ValuesIn(kWays),
 // X sizes are 16 bits: 65535 is the largest the server takes. A surface of
 // that size in 32-bit pixels is 16 GB, past what SDL's int arithmetic can
 // size. The program brings the window back within its bound and goes on.
+// Mesa's software OpenGL, which stands in for a graphics card here, sizes a
+// drawable in 32 bits itself and reads past it when it draws into one of
+// 65535x65535, which it may do in the moment before the program's resize
+// reaches the server: under it the window grows to 16384, which Mesa
+// draws into and which is still twice the program's bound.
 TEST_P(Presenting, SurvivesTheLargestWindowTheServerAcceptsAndShowsThePictureAfterIt) {
   Start(WayEnv(GetParam()));
   const unsigned long window = WaitForWindow();
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(CyclingRotation(window));
-  ASSERT_EQ(RunTool({"xdotool", "windowsize", "--sync", std::to_string(window), "65535", "65535"},
+  const std::string largest = std::string(GetParam()) == "opengl" ? "16384" : "65535";
+  ASSERT_EQ(RunTool({"xdotool", "windowsize", "--sync", std::to_string(window), largest, largest},
                     x_->display(), kToolSeconds),
             0);
   // Its own resize comes back within the bound.
