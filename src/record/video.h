@@ -13,6 +13,8 @@
 
 #include "screen/screen.h"
 #include "show/show.h"
+#include "sim/clock.h"
+#include "sim/vga.h"
 
 namespace record {
 
@@ -25,9 +27,11 @@ std::optional<VideoFormat> VideoFormatOf(const std::string& path);
 // One turn of the colour cycle: the cycled entries rotate one place a frame.
 inline constexpr int kTurnFrames = CycledEntries;
 
-// Timing. The VGA shows 70.086 frames a second in mode 13h, as a fraction
-// for exact integer timing.
-inline constexpr int64_t kVgaFramesPer1000s = 70086;
+// Timing. The VGA shows 31469 / 449 = 70.0869 frames a second in mode 13h
+// (the simulated VGA's lines a second over its lines a frame). The
+// animations take it cut to three decimals, 70.086, as a fraction for
+// exact integer timing.
+inline constexpr int64_t kVgaFramesPer1000s = sim::kLinesPerSecond * 1000 / sim::kLinesPerFrame;
 //
 // WebP: VGA frame k starts at round(k * 1000 / 70.086) ms, so each lasts 14
 // or 15 ms and the whole never drifts from the VGA's clock.
