@@ -23,9 +23,9 @@ const Format& FormatById(FormatId id) {
 
 const Format* GuessFormat(const std::vector<uint8_t>& bytes, const std::string& path) {
   for (const Format& f : Formats()) {
+    const std::string ending = "." + std::string(f.extension);
     if (f.signature != nullptr ? f.signature(bytes)
-                               : !bytes.empty() &&
-                                     host::HasSuffix(path, ("." + std::string(f.extension)).c_str())) {
+                               : !bytes.empty() && host::HasSuffix(path, ending.c_str())) {
       return &f;
     }
   }

@@ -174,8 +174,8 @@ int RunSession(const Options& options) {
 
   m.OnBiosCall([&](const pc::Registers& in) {
     if (dumps[Dump::kTrace].begun()) {
-      std::fprintf(dumps[Dump::kTrace].stream(), "int10 ax=%04X bx=%04X cx=%04X dx=%04X\n", in.ax, in.bx,
-                   in.cx, in.dx);
+      std::fprintf(dumps[Dump::kTrace].stream(), "int10 ax=%04X bx=%04X cx=%04X dx=%04X\n", in.ax,
+                   in.bx, in.cx, in.dx);
     }
   });
   bool frame_written = false;
