@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(d.orientation >= 1 && d.orientation <= 8, "an orientation of the eight");
   convert::TurnUpright(d);
   CheckDecoded(d);
-  const convert::PictureSize size_of{d.picture_width, d.picture_height};
+  const convert::OriginalSize size_of{d.picture_width, d.picture_height};
   const convert::Fit fit = (data[0] & 2) ? convert::Fit::kFill : convert::Fit::kInside;
   if ((data[0] & 4) && d.indexed) {
     CheckConverted(

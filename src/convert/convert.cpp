@@ -151,7 +151,7 @@ void RequirePixels(const uint8_t* pixels, int width, int height) {
 }
 
 // The picture's own size: the pixels' unless a reduction's is given.
-PictureSize SizeOf(int width, int height, PictureSize picture) {
+OriginalSize SizeOf(int width, int height, OriginalSize picture) {
   if (picture.width < 1 || picture.height < 1) return {width, height};
   return picture;
 }
@@ -164,7 +164,7 @@ struct Mapping {
   Region region;
 };
 
-Mapping MapOnto(int width, int height, PictureSize size, Fit fit) {
+Mapping MapOnto(int width, int height, OriginalSize size, Fit fit) {
   Mapping m{Place(size.width, size.height, fit), SourceRegion(size.width, size.height, fit)};
   if (size.width != width || size.height != height) {
     const double sx = static_cast<double>(width) / size.width;
@@ -216,7 +216,7 @@ std::vector<uint8_t> GradientPalette() {
   return palette;
 }
 
-Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit, PictureSize picture) {
+Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit, OriginalSize picture) {
   RequirePixels(rgba, width, height);
   const Mapping m = MapOnto(width, height, SizeOf(width, height, picture), fit);
   const Placement& p = m.placement;
@@ -246,7 +246,7 @@ Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit, PictureS
 }
 
 Converted FromIndexed(const uint8_t* indices, int width, int height, const uint8_t* palette,
-                      Fit fit, PictureSize picture) {
+                      Fit fit, OriginalSize picture) {
   RequirePixels(indices, width, height);
   if (palette == nullptr) throw std::invalid_argument("no palette");
   const Mapping m = MapOnto(width, height, SizeOf(width, height, picture), fit);

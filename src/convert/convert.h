@@ -26,7 +26,7 @@ struct Converted {
 // The size of the picture itself, when the pixels handed over are a
 // reduction of it (a decoder's shrink-on-load): its shape and the rule of
 // 320x200 go by this size, the pixels by theirs. Zero: the pixels' own.
-struct PictureSize {
+struct OriginalSize {
   int width = 0, height = 0;
 };
 
@@ -43,7 +43,7 @@ struct PictureSize {
 // more, std::runtime_error should memory run out or the show's loader
 // refuse the file.
 Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit,
-                   PictureSize picture = {});
+                   OriginalSize picture = {});
 
 // An indexed picture: width*height palette indices, top row first, and its
 // 256-entry palette of 8-bit R,G,B (768 bytes). The indices are kept as
@@ -51,7 +51,7 @@ Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit,
 // the same shape as FromRgba; the file carries this palette. Throws as
 // FromRgba does.
 Converted FromIndexed(const uint8_t* indices, int width, int height, const uint8_t* palette,
-                      Fit fit, PictureSize picture = {});
+                      Fit fit, OriginalSize picture = {});
 
 // The show's gradient (BuildGradient) as the 768 bytes of a PCX palette:
 // the levels that the DAC keeps of it, each widened to 8 bits as a monitor

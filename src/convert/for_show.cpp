@@ -62,7 +62,7 @@ std::string NewPcxName(const std::string& picture) {
 
 // As much of a file as the program's PCX loader ever reads: it refuses a
 // larger file by its size alone, before it reads more than the header.
-constexpr size_t kHeldBytes = size_t{PcxFixedSize} + ::PictureSize;
+constexpr size_t kHeldBytes = size_t{PcxFixedSize} + PictureSize;
 
 // What a file that failed to load is, for the hint.
 enum class Kind { kUnreadable, kNotAPicture, kPcx, kOtherPicture };
@@ -91,7 +91,7 @@ Inspection Inspect(const std::string& path) {
   // Only whether it decodes matters here: the picture need not be turned.
   try {
     const decode::Decoded picture = decode::DecodePicture(input, path);
-    it.fits = int64_t{picture.picture_width} * picture.picture_height <= ::PictureSize &&
+    it.fits = int64_t{picture.picture_width} * picture.picture_height <= PictureSize &&
               input.size <= kHeldBytes;
   } catch (const std::exception&) {
     return {Kind::kNotAPicture, "", ""};
@@ -194,7 +194,7 @@ decode::Decoded DecodeUpright(const decode::Input& input, const std::string& pat
 
 Converted ConvertPicture(const decode::Decoded& picture, const Choice& choice,
                          const std::string& path) {
-  const PictureSize size{picture.picture_width, picture.picture_height};
+  const OriginalSize size{picture.picture_width, picture.picture_height};
   if (choice.map == Map::kBrightness) {
     return FromRgba(picture.rgba.data(), picture.width, picture.height, choice.fit, size);
   }
@@ -241,7 +241,7 @@ Offer OfferPicture(sim::Files& files, const std::string& path, const Choice& cho
                  Dimensions(swapped ? picture.picture_height : picture.picture_width,
                             swapped ? picture.picture_width : picture.picture_height) +
                  " " + offer.format->name + (turned ? " shown upright" : " shown") + " as a " +
-                 Dimensions(320, 200) + " picture";
+                 Dimensions(ScreenWidth, ScreenHeight) + " picture";
     if (!converted.note.empty()) offer.line += "; " + converted.note;
     files.Hold(PictureFileName, converted.pcx);
     offer.converted = true;
@@ -265,7 +265,7 @@ std::string LoadFailureHint(const std::string& program, const Offer& offer, int 
   const std::string own = OwnPictureAdvice(program);
   const std::string no_room = program + ": " + where + " is a picture that loads, but the " +
                               "program's memory has no room for its loader's " +
-                              std::to_string(::PictureSize) + "-byte block";
+                              std::to_string(PictureSize) + "-byte block";
   if (named && offer.converted) return no_room;
   const Inspection it = named ? InspectOffered(offer) : Inspect(file);
   // A picture that fits is refused by its size only when memory is short.
@@ -342,7 +342,7 @@ std::string EndLine(const std::string& program, const Offer& offer, int exit_cod
   if (exit_code == pc::ShortReadError) return ShortFileLine(program, offer);
   if (exit_code == pc::HeapExhaustedError) {
     return program + ": the program has too little memory for its " +
-           std::to_string(::PictureSize) + "-byte picture buffer";
+           std::to_string(PictureSize) + "-byte picture buffer";
   }
   const std::string where = offer.path.empty() ? PictureFileName : offer.path;
   return program + ": " + where + " could not be read: the system refused a read or close " +

@@ -56,7 +56,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* web_convert(const uint8_t* rgba, int width, 
                                                 int picture_height) {
   converted = convert::FromRgba(rgba, width, height,
                                 fill != 0 ? convert::Fit::kFill : convert::Fit::kInside,
-                                convert::PictureSize{picture_width, picture_height});
+                                convert::OriginalSize{picture_width, picture_height});
   return converted.pcx.data();
 }
 
