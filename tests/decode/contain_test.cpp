@@ -10,46 +10,26 @@
 
 #include <cstdio>
 #include <cstring>
-#include <list>
 #include <string>
 #include <vector>
 
 #include "decode/contain.h"
 #include "decode/decoders.h"
+#include "decode/misbehaving.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using decode::Decoded;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using misbehaving::Hoard;
+using misbehaving::kAddressSanitizer;
+using misbehaving::Loop;
+using misbehaving::Sleep;
 
 Decoded Crash(const uint8_t*, size_t) {
   raise(SIGSEGV);
   return {};
-}
-
-volatile uint64_t spins = 0;
-
-Decoded Loop(const uint8_t*, size_t) {
-  for (;;) spins = spins + 1;
-}
-
-Decoded Sleep(const uint8_t*, size_t) {
-  for (;;) pause();
-}
-
-// Takes memory a megabyte at a time and touches it, as a decoder does that
-// believes a header.
-Decoded Hoard(const uint8_t*, size_t) {
-  std::list<std::vector<uint8_t>> held;
-  for (;;) held.emplace_back(size_t{1} << 20, 1);
 }
 
 // libpng's way with a file cut inside a chunk, under another reader:

@@ -7,7 +7,6 @@
 //   sleep  writes the child's process id into PID_FILE, then waits forever
 //   spin   writes it too, then spins until its limit of CPU time
 // contained_decoder jpeg MIB FILE: the JPEG decoder itself on FILE.
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,16 +30,14 @@ void TellPid() {
   if (std::fclose(f) != 0 || std::rename(part.c_str(), pid_file) != 0) _exit(1);
 }
 
-decode::Decoded Sleep(const uint8_t*, size_t) {
+decode::Decoded Sleep(const uint8_t* data, size_t size) {
   TellPid();
-  for (;;) pause();
+  return misbehaving::Sleep(data, size);
 }
 
-volatile uint64_t spins = 0;
-
-decode::Decoded Spin(const uint8_t*, size_t) {
+decode::Decoded Spin(const uint8_t* data, size_t size) {
   TellPid();
-  for (;;) spins = spins + 1;
+  return misbehaving::Loop(data, size);
 }
 
 }  // namespace
