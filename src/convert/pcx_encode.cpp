@@ -1,10 +1,11 @@
 #include "convert/pcx_encode.h"
 
+#include "pcx/pcx_format.h"
+
 namespace convert {
 namespace {
 
-constexpr uint8_t kRunFlag = 0xC0;
-constexpr int kLongestRun = 63;
+constexpr int kLongestRun = 63;  // the most that the low six bits of a run byte count
 
 void PutWord(std::vector<uint8_t>& out, size_t at, uint16_t value) {
   out[at] = static_cast<uint8_t>(value & 0xFF);
@@ -14,18 +15,18 @@ void PutWord(std::vector<uint8_t>& out, size_t at, uint16_t value) {
 }  // namespace
 
 std::vector<uint8_t> EncodeHeader(const PcxHeaderFields& h) {
-  std::vector<uint8_t> out(128, 0);
-  out[0] = h.manufacturer;
-  out[1] = h.version;
-  out[2] = h.encoding;
-  out[3] = h.bits_per_pixel;
-  PutWord(out, 4, h.xmin);
-  PutWord(out, 6, h.ymin);
-  PutWord(out, 8, h.xmax);
-  PutWord(out, 10, h.ymax);
-  out[65] = h.planes;
-  PutWord(out, 66, h.bytes_per_line);
-  PutWord(out, 68, 1);  // colour palette
+  std::vector<uint8_t> out(PcxHeaderSize, 0);
+  out[PcxManufacturerAt] = h.manufacturer;
+  out[PcxVersionAt] = h.version;
+  out[PcxEncodingAt] = h.encoding;
+  out[PcxBitsPerPixelAt] = h.bits_per_pixel;
+  PutWord(out, PcxXminAt, h.xmin);
+  PutWord(out, PcxYminAt, h.ymin);
+  PutWord(out, PcxXmaxAt, h.xmax);
+  PutWord(out, PcxYmaxAt, h.ymax);
+  out[PcxNPlanesAt] = h.planes;
+  PutWord(out, PcxBytesPerLineAt, h.bytes_per_line);
+  PutWord(out, PcxPaletteInfoAt, 1);  // colour palette
   return out;
 }
 
@@ -37,7 +38,7 @@ std::vector<uint8_t> EncodeRows(const uint8_t* pixels, size_t size, int width) {
       const uint8_t v = pixels[row + x];
       int n = 1;
       while (x + n < width && n < kLongestRun && pixels[row + x + n] == v) ++n;
-      if (n > 1 || v >= kRunFlag) out.push_back(static_cast<uint8_t>(kRunFlag | n));
+      if (n > 1 || v >= PcxRunFlags) out.push_back(static_cast<uint8_t>(PcxRunFlags | n));
       out.push_back(v);
       x += n;
     }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pcx/pcx_format.h"
+
 namespace convert {
 
 // The fields of the 128-byte header that a writer may want to set; the
@@ -40,6 +42,6 @@ inline std::vector<uint8_t> EncodeRows(const std::vector<uint8_t>& pixels, int w
 // header + data + marker + palette (palette may be shorter or empty to make
 // a truncated file).
 std::vector<uint8_t> BuildPcx(const PcxHeaderFields& h, const std::vector<uint8_t>& data,
-                              const std::vector<uint8_t>& palette, uint8_t marker = 12);
+                              const std::vector<uint8_t>& palette, uint8_t marker = PaletteMarker);
 
 }  // namespace convert

@@ -5,24 +5,26 @@
 
 #include "decode/decoders.h"
 #include "decode/shrink.h"
+#include "pcx/pcx_format.h"
 
 namespace decode {
 namespace {
 
-constexpr size_t kHeaderSize = 128;
-constexpr size_t kPaletteSize = 769;  // the marker 12 and 256 entries
+// The marker and the 256-colour palette at the end of an 8-bit PCX.
+constexpr size_t kMarkedPaletteSize = 1 + PcxPaletteSize;
 
 struct Header {
   int width, height, bits, planes, bytes_per_line;
 };
 
 Header ReadHeader(Reader& r) {
-  const uint8_t* p = r.Take(kHeaderSize);
+  const uint8_t* p = r.Take(PcxHeaderSize);
   auto le16 = [&](int at) { return p[at] | p[at + 1] << 8; };
-  const int64_t width = int64_t{le16(8)} - le16(4) + 1;
-  const int64_t height = int64_t{le16(10)} - le16(6) + 1;
+  const int64_t width = int64_t{le16(PcxXmaxAt)} - le16(PcxXminAt) + 1;
+  const int64_t height = int64_t{le16(PcxYmaxAt)} - le16(PcxYminAt) + 1;
   CheckSize(FormatId::kPcx, width, height);
-  Header h{static_cast<int>(width), static_cast<int>(height), p[3], p[65], le16(66)};
+  Header h{static_cast<int>(width), static_cast<int>(height), p[PcxBitsPerPixelAt],
+           p[PcxNPlanesAt], le16(PcxBytesPerLineAt)};
   const bool known = (h.bits == 8 && (h.planes == 1 || h.planes == 3 || h.planes == 4)) ||
                      (h.bits == 1 && h.planes >= 1 && h.planes <= 4) ||
                      ((h.bits == 2 || h.bits == 4) && h.planes == 1);
@@ -39,17 +41,18 @@ Header ReadHeader(Reader& r) {
 // The palette of an indexed PCX: the 256 colours after the marker at the
 // end for 8 bits, black and white for one bit, else the header's 16.
 std::vector<uint8_t> PaletteOf(const Header& h, const uint8_t* data, size_t size) {
-  std::vector<uint8_t> palette(768, 0);
+  std::vector<uint8_t> palette(PcxPaletteSize, 0);
   if (h.bits == 8) {
-    if (size >= kHeaderSize + kPaletteSize && data[size - kPaletteSize] == 12) {
-      std::memcpy(palette.data(), data + size - 768, 768);
+    if (size >= PcxHeaderSize + kMarkedPaletteSize &&
+        data[size - kMarkedPaletteSize] == PaletteMarker) {
+      std::memcpy(palette.data(), data + size - PcxPaletteSize, PcxPaletteSize);
     } else {
-      for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i / 3);
+      for (int i = 0; i < PcxPaletteSize; ++i) palette[i] = static_cast<uint8_t>(i / 3);
     }
   } else if (h.bits == 1 && h.planes == 1) {
     palette[3] = palette[4] = palette[5] = 255;
   } else {
-    std::memcpy(palette.data(), data + 16, 48);
+    std::memcpy(palette.data(), data + PcxColormapAt, 48);
   }
   return palette;
 }
@@ -62,8 +65,8 @@ class Runs {
     for (size_t i = 0; i < n;) {
       if (left_ == 0) {
         const uint8_t b = r_.U8();
-        if ((b & 0xC0) == 0xC0) {
-          left_ = b & 0x3F;
+        if ((b & PcxRunFlags) == PcxRunFlags) {
+          left_ = b & ~PcxRunFlags;
           value_ = r_.U8();
         } else {
           left_ = 1;

@@ -4,10 +4,11 @@
 
 LoadResult LastLoadResult;
 
+static_assert(sizeof(Palette) == PcxPaletteSize, "the file's palette is a Palette");
+
 namespace {
 
 const uint16_t MaxNameLength = 79;
-const uint8_t RunFlags = 0xC0;  // both high bits set: a run of (b & 3Fh)
 
 const char* const Messages[] = {
     "no errors",
@@ -26,24 +27,24 @@ uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 
 // Unpacks the little-endian header as it lies in the file.
 void ParseHeader(const uint8_t* raw, PcxHeader& h) {
-  h.Manufacturer = raw[0];
-  h.Version = raw[1];
-  h.Encoding = raw[2];
-  h.BitsPerPixel = raw[3];
-  h.Xmin = Word(raw + 4);
-  h.Ymin = Word(raw + 6);
-  h.Xmax = Word(raw + 8);
-  h.Ymax = Word(raw + 10);
-  h.HDpi = Word(raw + 12);
-  h.VDpi = Word(raw + 14);
-  for (uint8_t i = 0; i < 48; ++i) h.Colormap[i] = raw[16 + i];
-  h.Reserved = raw[64];
-  h.NPlanes = raw[65];
-  h.BytesPerLine = Word(raw + 66);
-  h.PaletteInfo = Word(raw + 68);
-  h.HscreenSize = Word(raw + 70);
-  h.VscreenSize = Word(raw + 72);
-  for (uint8_t i = 0; i < 54; ++i) h.Filler[i] = raw[74 + i];
+  h.Manufacturer = raw[PcxManufacturerAt];
+  h.Version = raw[PcxVersionAt];
+  h.Encoding = raw[PcxEncodingAt];
+  h.BitsPerPixel = raw[PcxBitsPerPixelAt];
+  h.Xmin = Word(raw + PcxXminAt);
+  h.Ymin = Word(raw + PcxYminAt);
+  h.Xmax = Word(raw + PcxXmaxAt);
+  h.Ymax = Word(raw + PcxYmaxAt);
+  h.HDpi = Word(raw + PcxHDpiAt);
+  h.VDpi = Word(raw + PcxVDpiAt);
+  for (uint8_t i = 0; i < sizeof h.Colormap; ++i) h.Colormap[i] = raw[PcxColormapAt + i];
+  h.Reserved = raw[PcxReservedAt];
+  h.NPlanes = raw[PcxNPlanesAt];
+  h.BytesPerLine = Word(raw + PcxBytesPerLineAt);
+  h.PaletteInfo = Word(raw + PcxPaletteInfoAt);
+  h.HscreenSize = Word(raw + PcxHscreenSizeAt);
+  h.VscreenSize = Word(raw + PcxVscreenSizeAt);
+  for (uint8_t i = 0; i < sizeof h.Filler; ++i) h.Filler[i] = raw[PcxFillerAt + i];
 }
 
 // A cheap test that lets through anything with one sign of being a
@@ -96,9 +97,9 @@ void DecodePcxRows(pc::Block data, uint16_t size, uint16_t rowCount, uint16_t by
     do {
       if (in == size) return;
       const uint8_t b = pc::ReadByte(data, in++);
-      if ((b & RunFlags) == RunFlags) {
+      if ((b & PcxRunFlags) == PcxRunFlags) {
         if (in == size) return;
-        const uint8_t n = b & ~RunFlags;
+        const uint8_t n = b & ~PcxRunFlags;
         FillRun(image, pos, n, pc::ReadByte(data, in++));
         pos += n;
       } else {

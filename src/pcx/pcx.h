@@ -1,21 +1,15 @@
 // The PCX loader: one 256-colour PCX file into a caller's Picture and
-// Palette.
-//
-// The file is cut into its pieces by its size alone: a 128-byte header, the
-// run-length encoded rows, a marker byte 12 and the 768-byte palette at the
-// very end.
+// Palette. The file is cut into its pieces (pcx_format.h) by its size alone.
 #pragma once
 
 #include <stdint.h>
 
 #include "common/types.h"
 #include "pc/pc.h"
+#include "pcx/pcx_format.h"
 
-const uint16_t PcxHeaderSize = 128;
-const uint16_t PcxFixedSize = 897;  // header + marker + palette
-const uint8_t PaletteMarker = 12;
-
-// The published 128-byte PCX header. All 16-bit fields are little-endian.
+// The published 128-byte PCX header, its fields at the offsets of
+// pcx_format.h.
 struct PcxHeader {
   uint8_t Manufacturer;
   uint8_t Version;
