@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 
 #include "desktop/view.h"
 
@@ -66,7 +65,7 @@ Size DefaultSize() {
 // Whether OpenGL here runs on a graphics card. Mesa's software rasterizers
 // (llvmpipe, softpipe, swrast; the only OpenGL an X server without a card
 // offers) would burn a dozen threads to scale 64000 pixels, so without a
-// card the frame goes straight into the window's surface instead. A card
+// card the X server scales the frame, or SDL's software renderer does. A card
 // shows up as a DRM device (or NVIDIA's own); with one, OpenGL is tested on
 // a small hidden window, as SDL itself does, since an X server such as
 // Xvfb may still offer only software OpenGL.
@@ -108,22 +107,6 @@ int DropOversize(void*, SDL_Event* e) {
   return e->window.data1 <= kLargestWindow && e->window.data2 <= kLargestWindow;
 }
 
-// A row of the frame with each pixel Factor times, for the window widths
-// that are whole multiples of 320, the default sizes among them: faster
-// than looking each window column up.
-template <int Factor>
-void WidenRow(const uint8_t* src, const uint32_t* colours, uint32_t* line) {
-  for (int x = 0; x < kFrameWidth; ++x) {
-    const uint32_t c = colours[src[x]];
-    for (int k = 0; k < Factor; ++k) *line++ = c;
-  }
-}
-
-using WidenFunction = void (*)(const uint8_t*, const uint32_t*, uint32_t*);
-constexpr WidenFunction kWidenRow[] = {nullptr,      WidenRow<1>, WidenRow<2>,
-                                       WidenRow<3>,  WidenRow<4>, WidenRow<5>,
-                                       WidenRow<6>,  WidenRow<7>, WidenRow<8>};
-
 }  // namespace
 
 bool Window::Open(bool fullscreen, std::string& error) {
@@ -134,8 +117,8 @@ bool Window::Open(bool fullscreen, std::string& error) {
   // SDL_RENDER_DRIVER, when set, picks a renderer; otherwise a graphics card
   // gets one.
   const bool use_renderer = !Env("SDL_RENDER_DRIVER").empty() || HasGraphicsCard();
-  // The window surface, when used, is shared memory with the X server, not
-  // a texture of another renderer.
+  // SDL's software renderer draws into the window's surface: shared memory
+  // with the X server, not a texture of another renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const Size size = DefaultSize();
   window_ = SDL_CreateWindow("picshow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
@@ -149,24 +132,13 @@ bool Window::Open(bool fullscreen, std::string& error) {
     refresh_hz_ = mode.refresh_rate;
   }
   SDL_SetEventFilter(DropOversize, nullptr);
-  if (use_renderer) {
-    renderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer_ != nullptr) {
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
-    }
-    if (texture_ == nullptr && renderer_ != nullptr) {
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-    }
-  }
+  if (use_renderer) CreateRenderer(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   // A window manager keeps the window within the bound; a client that
   // resizes it regardless meets BringWithinBounds.
   SDL_SetWindowMaximumSize(window_, kLargestWindow, kLargestWindow);
   x11::WatchWindow(window_);
   server_scales_ = renderer_ == nullptr && scaler_.Start(window_);
-  if (renderer_ == nullptr && !server_scales_ && SDL_GetWindowSurface(window_) == nullptr) {
+  if (renderer_ == nullptr && !server_scales_ && !CreateRenderer(SDL_RENDERER_SOFTWARE)) {
     error = SDL_GetError();
     Close();
     return false;
@@ -176,6 +148,22 @@ bool Window::Open(bool fullscreen, std::string& error) {
   fullscreen_ = false;
   if (fullscreen) SetFullscreen(true);
   SDL_RaiseWindow(window_);
+  return true;
+}
+
+bool Window::CreateRenderer(uint32_t flags) {
+  renderer_ = SDL_CreateRenderer(window_, -1, flags);
+  if (renderer_ == nullptr) return false;
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               kFrameWidth, kFrameHeight);
+  if (texture_ == nullptr) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    return false;
+  }
+  SDL_RendererInfo info;
+  vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   return true;
 }
 
@@ -221,6 +209,7 @@ void Window::Close() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   texture_ = nullptr;
   renderer_ = nullptr;
+  vsync_ = false;
   window_ = nullptr;
   hidden_ = false;
 }
@@ -265,13 +254,11 @@ bool Window::Present(const screen::Snapshot& snapshot, bool redraw) {
   screen::DacColours(snapshot.dac.data(), colours);
   if (renderer_ != nullptr) {
     PresentWithRenderer(colours, snapshot.frame);
-  } else if (server_scales_) {
+  } else {
     // The server keeps the picture: a new size or lost contents need only
     // a new drawing.
     if (change.any()) scaler_.Upload(snapshot.frame, colours);
-    scaler_.Draw(size, PictureRect(size));
-  } else {
-    PresentOnSurface(colours, snapshot.frame);
+    scaler_.Draw(size, PictureRect(size), redraw);
   }
   if (change.frame) shown_.frame = snapshot.frame;
   if (change.dac) shown_.dac = snapshot.dac;
@@ -297,57 +284,6 @@ void Window::PresentWithRenderer(const uint32_t* colours, const screen::Frame& f
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
-}
-
-void Window::PresentOnSurface(const uint32_t* colours, const screen::Frame& frame) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
-  uint32_t mapped[256];
-  for (int i = 0; i < 256; ++i) {
-    mapped[i] = SDL_MapRGB(surface->format, (colours[i] >> 16) & 0xFF, (colours[i] >> 8) & 0xFF,
-                           colours[i] & 0xFF);
-  }
-  const Rect r = PictureRect({surface->w, surface->h});
-  // Nearest neighbour: a pixel of the window shows the frame pixel its
-  // middle falls in. Window column x of the picture shows frame column
-  // column_source_[x].
-  if (static_cast<int>(column_source_.size()) != r.w) {
-    column_source_.resize(r.w);
-    for (int x = 0; x < r.w; ++x) column_source_[x] = screen::SourceColumn(x, r.w);
-  }
-  // The bars, then the picture. Rows of the window that show the same
-  // frame row are copies of the first.
-  for (const Rect& bar : Bars({surface->w, surface->h}, r)) {
-    const SDL_Rect area{bar.x, bar.y, bar.w, bar.h};
-    if (area.w > 0 && area.h > 0) {
-      SDL_FillRect(surface, &area, SDL_MapRGB(surface->format, 0, 0, 0));
-    }
-  }
-  const int factor = r.w % kFrameWidth == 0 ? r.w / kFrameWidth : 0;
-  const WidenFunction widen =
-      factor < static_cast<int>(std::size(kWidenRow)) ? kWidenRow[factor] : nullptr;
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  auto* base = static_cast<uint8_t*>(surface->pixels);
-  line_.resize(r.w);
-  int line_source = -1;
-  for (int y = 0; y < r.h; ++y) {
-    const int source = screen::SourceRow(y, r.h);
-    if (source != line_source) {
-      const uint8_t* src = &frame[source * kFrameWidth];
-      uint32_t* line = line_.data();
-      if (widen != nullptr) {
-        widen(src, mapped, line);
-      } else {
-        const int* column = column_source_.data();
-        for (int x = 0; x < r.w; ++x) line[x] = mapped[src[column[x]]];
-      }
-      line_source = source;
-    }
-    std::copy_n(line_.data(), r.w,
-                reinterpret_cast<uint32_t*>(base + (r.y + y) * surface->pitch) + r.x);
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(window_);
 }
 
 }  // namespace desktop

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "desktop/view.h"
 #include "desktop/x11.h"
@@ -56,26 +55,24 @@ class Window {
 
   // True when Present does not wait for the monitor by itself: the caller
   // paces presents at refresh_hz().
-  bool needs_pacing() const { return renderer_ == nullptr; }
+  bool needs_pacing() const { return !vsync_; }
   int refresh_hz() const { return refresh_hz_; }
 
  private:
   bool BringWithinBounds();
   void SetFullscreen(bool on);
+  bool CreateRenderer(uint32_t flags);
   void PresentWithRenderer(const uint32_t* colours, const screen::Frame& frame);
-  void PresentOnSurface(const uint32_t* colours, const screen::Frame& frame);
 
   SDL_Window* window_ = nullptr;
   // A graphics card scales the frame: a streaming texture and a renderer
-  // that presents at vsync.
+  // that presents at vsync. Without one, an X server with RENDER scales
+  // the frame itself, and otherwise SDL's software renderer does.
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  // Without one, an X server with RENDER scales the frame itself...
-  x11::Scaler scaler_;
+  x11::ServerScaling scaler_;
   bool server_scales_ = false;
-  // ...and otherwise it is scaled straight into the window's surface.
-  std::vector<int> column_source_;
-  std::vector<uint32_t> line_;
+  bool vsync_ = false;  // Present waits for the monitor's refresh
   int refresh_hz_ = 60;
   bool hidden_ = false;
   // On the whole screen, and the window's place and size to go back to.

@@ -1,5 +1,6 @@
 // What the window needs of the X server beneath SDL, when there is one: the
-// picture scaled by the server (RENDER), and word of a lost display.
+// window's X window for the server's scaling (xrender/scaler.h), and word
+// of a lost display.
 // Main thread only.
 #pragma once
 
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "desktop/view.h"
+#include "screen/layout.h"
 #include "screen/screen.h"
 
 namespace desktop::x11 {
@@ -30,33 +31,26 @@ void NoteEvent(const SDL_SysWMmsg& message);
 // Why the watched window is gone, or nullptr while it stands.
 const char* LostCause();
 
-// The frame's 320x200 pixels sent to the X server through the palette, and
-// scaled to the window by the server itself (RENDER's transform with its
-// nearest filter): a present sends 256 KB whatever the size of the window.
-class Scaler {
+// The frame scaled by the X server beneath the window (xrender/scaler.h),
+// with the errors of its resources after the window went taken as the
+// window's loss. Without X11 in the build (no_x11.cpp), or on another video
+// driver, Start says no.
+class ServerScaling {
  public:
-  Scaler();
-  ~Scaler();
-  Scaler(const Scaler&) = delete;
-  Scaler& operator=(const Scaler&) = delete;
+  ServerScaling();
+  ~ServerScaling();
+  ServerScaling(const ServerScaling&) = delete;
+  ServerScaling& operator=(const ServerScaling&) = delete;
 
-  // Prepares to draw into window. False, with nothing held, when it is not
-  // on an X server with RENDER or its visual does not take 24-bit colour in
-  // 32-bit pixels.
   bool Start(SDL_Window* window);
-  // Gives back what Start took; the window stays.
   void Stop();
-
-  // Sends the frame through colours (0xAARRGGBB, see screen::DacColours)
-  // to the server, which keeps it for Draw.
+  // As xrender::Scaler's.
   void Upload(const screen::Frame& frame, const uint32_t* colours);
-  // Draws what was last uploaded into picture within a window of size
-  // output, the rest black, and waits until the server has done it.
-  void Draw(Size output, Rect picture);
+  void Draw(screen::Size output, screen::Rect picture, bool whole);
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace desktop::x11

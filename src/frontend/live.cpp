@@ -8,6 +8,8 @@
 
 namespace frontend {
 
+void Presenter::Output(const char* text, size_t length) { WriteToStdout(text, length); }
+
 Live::Live(sim::Machine& machine, Presenter& presenter, const char* program)
     : machine_(machine), presenter_(presenter), program_(program), seam_(machine, *this, program) {}
 

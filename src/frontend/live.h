@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "frontend/handshake.h"
@@ -52,6 +53,9 @@ class Presenter {
   // Shows shown, unless it is what the monitor shows already and redraw
   // is false. True when anything was sent.
   virtual bool Present(const screen::Snapshot& shown, bool redraw) = 0;
+  // The program's standard output, on the program's thread; by default
+  // this process's standard output.
+  virtual void Output(const char* text, size_t length);
 
  protected:
   ~Presenter() = default;
@@ -78,6 +82,7 @@ class Live : private Viewer, private Handshake::Keeper {
   void Mode13h(bool on) override;
   void Retrace(const screen::Snapshot& shown, int64_t n) override;
   void Ended(const End& end) override;
+  void Output(const char* text, size_t length) override { presenter_.Output(text, length); }
 
   // Presenting thread (Keeper and the loop).
   bool OpenMonitor() override;

@@ -8,10 +8,12 @@
 
 namespace frontend {
 
-void Viewer::Output(const char* text, size_t length) {
+void WriteToStdout(const char* text, size_t length) {
   std::fwrite(text, 1, length, stdout);
   std::fflush(stdout);
 }
+
+void Viewer::Output(const char* text, size_t length) { WriteToStdout(text, length); }
 
 Seam::Seam(sim::Machine& machine, Viewer& viewer, const char* program)
     : machine_(machine), viewer_(viewer), program_(program) {

@@ -32,6 +32,9 @@ struct End {
   bool faulted = false;
 };
 
+// The program's output to this process's standard output, flushed at once.
+void WriteToStdout(const char* text, size_t length);
+
 // The front-end's side of the seam. Every call comes on the program's
 // thread, from within the program's access to the simulated PC.
 class Viewer {

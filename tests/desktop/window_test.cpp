@@ -71,39 +71,6 @@ Area ExpectedArea(int width, int height) {
   return {0, (height - h) / 2, width, h};
 }
 
-uint8_t To8Bits(uint8_t level) { return static_cast<uint8_t>((level * 255 + 31) / 63); }
-
-// The rotation n (0 to 254) for which every VGA pixel of the shot, sampled
-// at its middle, shows the picture's index under the gradient rotated n
-// places; nullopt if there is none. mismatches gets the fewest wrong
-// pixels over all n.
-std::optional<int> FindRotation(const Shot& shot, const std::vector<uint8_t>& picture,
-                                int* mismatches) {
-  const Area a = ExpectedArea(shot.width, shot.height);
-  const support::Levels gradient = support::Low6(support::GradientBytes());
-  int fewest = 64000;
-  for (int n = 0; n < 255; ++n) {
-    const support::Levels dac = support::RotatedDown(gradient, n);
-    int wrong = 0;
-    for (int y = 0; y < 200 && wrong < fewest; ++y) {
-      const int sy = a.y + (2 * y + 1) * a.h / 400;
-      for (int x = 0; x < 320; ++x) {
-        const int sx = a.x + (2 * x + 1) * a.w / 640;
-        const uint8_t* got = shot.At(sx, sy);
-        const uint8_t k = picture[y * 320 + x];
-        if (got[0] != To8Bits(dac[3 * k]) || got[1] != To8Bits(dac[3 * k + 1]) ||
-            got[2] != To8Bits(dac[3 * k + 2])) {
-          ++wrong;
-        }
-      }
-    }
-    if (wrong == 0) return n;
-    fewest = std::min(fewest, wrong);
-  }
-  if (mismatches != nullptr) *mismatches = fewest;
-  return std::nullopt;
-}
-
 // Black everywhere outside the picture's area.
 bool BarsAreBlack(const Shot& shot) {
   const Area a = ExpectedArea(shot.width, shot.height);

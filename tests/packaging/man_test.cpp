@@ -116,7 +116,10 @@ TEST(ManPages, EachHasItsSectionsAndNamesEveryOptionAndExitCodeOfHelp) {
       EXPECT_TRUE(std::regex_search(exit_status, std::regex("(^|\n)       " + code + " ")))
           << code << " missing in\n" << exit_status;
     }
-    EXPECT_NE(Section(text, "FILES").find("pics.d"), std::string::npos) << text;
+    // Every program reads or writes a pics.d but the screensaver, which
+    // names the sample it falls back on.
+    const std::string named = page.name == "picshow-saver" ? "sample.pcx" : "pics.d";
+    EXPECT_NE(Section(text, "FILES").find(named), std::string::npos) << text;
     EXPECT_NE(Section(text, "EXAMPLES").find("       " + page.name + " "), std::string::npos)
         << text;
     const std::string see_also = Section(text, "SEE ALSO");

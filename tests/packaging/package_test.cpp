@@ -183,6 +183,15 @@ TEST(Package, InstallsRunsFromThePathAndPurgesWithoutATrace) {
       EXPECT_NE(man.out.find(std::string(program) + " - "), std::string::npos) << man.out;
     }
 
+    // The screensaver hack where XScreenSaver looks for hacks, with its
+    // settings and its page.
+    const std::string hack = "/usr/libexec/xscreensaver/picshow-saver";
+    const support::Outcome saver = RunQuietly({hack, "--version"});
+    EXPECT_EQ(saver.exit_code, 0) << saver.err;
+    EXPECT_EQ(saver.out, std::string("picshow-saver ") + PICSHOW_VERSION + "\n");
+    EXPECT_TRUE(Exists("/usr/share/xscreensaver/config/picshow.xml"));
+    EXPECT_EQ(RunQuietly({"man", "picshow-saver"}, "", {"LC_ALL=C", "MANPAGER=cat"}).exit_code, 0);
+
     // The installed sample is the build's, and the programs find it.
     EXPECT_EQ(support::ReadBytes(PICSHOW_INSTALLED_SAMPLE),
               support::ReadBytes(PICSHOW_BUILD_SAMPLE));

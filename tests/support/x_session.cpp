@@ -2,8 +2,11 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+
+#include "support/reference.h"
 
 namespace desktop_test {
 namespace {
@@ -141,6 +144,68 @@ bool XClient::Exists(unsigned long window) {
   XSync(d, False);
   XSetErrorHandler(previous);
   return ok != 0 && attributes.map_state == IsViewable;
+}
+
+unsigned long XClient::CreateWindow(int width, int height) {
+  auto* d = static_cast<Display*>(display_);
+  if (d == nullptr) return 0;
+  const int screen = DefaultScreen(d);
+  const Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, width, height, 0,
+                                       WhitePixel(d, screen), WhitePixel(d, screen));
+  XMapWindow(d, w);
+  XSync(d, False);
+  return w;
+}
+
+void XClient::DestroyWindow(unsigned long window) {
+  auto* d = static_cast<Display*>(display_);
+  if (d == nullptr) return;
+  XDestroyWindow(d, window);
+  XSync(d, False);
+}
+
+unsigned long XClient::Root() {
+  auto* d = static_cast<Display*>(display_);
+  return d != nullptr ? DefaultRootWindow(d) : 0;
+}
+
+std::optional<int> FindRotation(const Shot& shot, const std::vector<uint8_t>& picture,
+                                int* mismatches) {
+  // The largest 4:3 area that fits, centred.
+  int ax = 0;
+  int ay = 0;
+  int aw = shot.width;
+  int ah = shot.height;
+  if (shot.width * 3 > shot.height * 4) {
+    aw = shot.height * 4 / 3;
+    ax = (shot.width - aw) / 2;
+  } else {
+    ah = shot.width * 3 / 4;
+    ay = (shot.height - ah) / 2;
+  }
+  const auto to8 = [](uint8_t level) { return static_cast<uint8_t>((level * 255 + 31) / 63); };
+  const support::Levels gradient = support::Low6(support::GradientBytes());
+  int fewest = 64000;
+  for (int n = 0; n < 255; ++n) {
+    const support::Levels dac = support::RotatedDown(gradient, n);
+    int wrong = 0;
+    for (int y = 0; y < 200 && wrong < fewest; ++y) {
+      const int sy = ay + (2 * y + 1) * ah / 400;
+      for (int x = 0; x < 320; ++x) {
+        const int sx = ax + (2 * x + 1) * aw / 640;
+        const uint8_t* got = shot.At(sx, sy);
+        const uint8_t k = picture[y * 320 + x];
+        if (got[0] != to8(dac[3 * k]) || got[1] != to8(dac[3 * k + 1]) ||
+            got[2] != to8(dac[3 * k + 2])) {
+          ++wrong;
+        }
+      }
+    }
+    if (wrong == 0) return n;
+    fewest = std::min(fewest, wrong);
+  }
+  if (mismatches != nullptr) *mismatches = fewest;
+  return std::nullopt;
 }
 
 }  // namespace desktop_test

@@ -53,6 +53,14 @@ struct Shot {
 // ImageMagick's import of the window; nullopt on failure.
 std::optional<Shot> Screenshot(const std::string& display, unsigned long window);
 
+// The rotation n (0 to 254) for which every VGA pixel of the shot, sampled
+// at its middle, shows the picture's index (320x200) under the show's
+// gradient rotated n places, in the largest 4:3 area that fits the shot,
+// centred; nullopt if there is none. mismatches gets the fewest wrong
+// pixels over all n.
+std::optional<int> FindRotation(const Shot& shot, const std::vector<uint8_t>& picture,
+                                int* mismatches);
+
 // Xlib, for what xdotool cannot do without a window manager.
 class XClient {
  public:
@@ -72,6 +80,13 @@ class XClient {
   void AskToClose(unsigned long window);
   // Whether the window still exists.
   bool Exists(unsigned long window);
+
+  // A window of this client's on the screen, mapped, as XScreenSaver makes
+  // one for a hack; 0 on failure.
+  unsigned long CreateWindow(int width, int height);
+  void DestroyWindow(unsigned long window);
+  // The screen's root window.
+  unsigned long Root();
 
  private:
   void* display_ = nullptr;  // Display*
