@@ -74,8 +74,7 @@ def longest_gap_while_picking(browser, server, photo):
     t0 = time.monotonic()
     browser.driver.find_element(By.ID, 'picture-file').send_keys(photo)
     time.sleep(0.2)
-    browser.wait_for(lambda: not browser.driver.execute_script('return picshow.picking;'), 120,
-                     'the end of the pick')
+    browser.wait_for_pick(120)
     gap = browser.driver.execute_script('return window.benchGap;')
     return gap, time.monotonic() - t0
 

@@ -30,11 +30,13 @@
   const endedWords = document.getElementById('ended-words');
   const exitCode = document.getElementById('exit-code');
 
-  // The module's code, fetched once for every run and for the converter,
-  // while the picture comes.
-  const wasmBinary = fetch('picshow.wasm').then((r) => {
+  // The module's code, fetched (index.html asks for it first, beside the
+  // scripts) and compiled once for every run, while the picture comes:
+  // compiled as it arrives where the server says application/wasm.
+  const wasmModule = fetch('picshow.wasm').then((r) => {
     if (!r.ok) throw new Error('picshow.wasm: ' + r.status + ' ' + r.statusText);
-    return r.arrayBuffer();
+    return WebAssembly.compileStreaming(r.clone())
+        .catch(() => r.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
   });
   let picture = null;  // the bytes of pics.d; null: there is no such file
   // What the downloads of its run are called, before .webp or .gif.
@@ -96,9 +98,9 @@
   }
 
   async function start(bytes, name) {
-    let binary;
+    let compiled;
     try {
-      binary = await wasmBinary;
+      compiled = await wasmModule;
     } catch (e) {
       note.textContent = e.message;
       return;
@@ -111,7 +113,11 @@
     blank();
     const run = { module: null, ended: false, options: null, frames: 0, name };
     run.options = {
-      wasmBinary: binary,
+      // Each run a new instance of the one compiled module.
+      instantiateWasm: (imports, done) => {
+        WebAssembly.instantiate(compiled, imports).then((instance) => done(instance, compiled));
+        return {};
+      },
       preRun: [(m) => { if (bytes !== null) m.FS.writeFile('/pics.d', bytes); }],
       onProgramOutput: (text) => { if (run === current) write(text); },
       onProgramEnd: (code) => end(run, code),

@@ -230,6 +230,12 @@ class Browser:
     def end_words(self):
         return self.driver.find_element(By.ID, 'ended-words').text
 
+    def wait_for_pick(self, seconds=60):
+        """Until the page has done with the pictures picked: the last one is
+        on its way to the screen, or refused."""
+        self.wait_for(lambda: not self.driver.execute_script('return picshow.picking;'),
+                      seconds, 'the end of the pick')
+
     def wait_for_exit(self, seconds=10):
         """The exit code, once the program has ended."""
         return self.wait_for(lambda: self.exit_code() is not None, seconds, 'the end') and \

@@ -625,9 +625,7 @@ class Downloads(PageTest):
         picker = self.browser.driver.find_element(By.ID, 'picture-file')
         for path in paths:
             picker.send_keys(path)
-        self.browser.wait_for(
-            lambda: not self.browser.driver.execute_script('return picshow.picking;'), 60,
-            'the end of the picks')
+        self.browser.wait_for_pick()
         self.wait_for_cycling(self.shown)
         self.wait_for_buttons()
         downloaded = self.download('gif', 'last.gif')
@@ -735,9 +733,7 @@ class OwnPicture(PageTest):
         photo.save(path, exif=exif, quality=90)
         self.start_with_test_picture()
         self.pick(path)
-        self.browser.wait_for(
-            lambda: not self.browser.driver.execute_script('return picshow.picking;'), 60,
-            'the end of the pick')
+        self.browser.wait_for_pick()
         self.assertEqual(self.browser.driver.find_element(By.ID, 'note').text,
                          'tall.jpg: 1500x3000 converted')
 
@@ -765,9 +761,7 @@ class OwnPicture(PageTest):
         self.assertIn('over the limit', reason)
         self.start_with_test_picture()
         self.pick(path)
-        self.browser.wait_for(
-            lambda: not self.browser.driver.execute_script('return picshow.picking;'), 60,
-            'the end of the pick')
+        self.browser.wait_for_pick()
         self.assertEqual(self.browser.driver.find_element(By.ID, 'note').text,
                          'bomb.webp: ' + reason)
         at1, _ = self.browser.shown()
