@@ -48,7 +48,7 @@ async function pixelsOf(file, keep) {
 async function make(file) {
   const name = file.name;
   if (file.size > kMostBytes) {
-    return { refused: name + ': larger than any picture (' + kMostBytes / (1024 * 1024) + ' MiB)' };
+    return { refused: name + ': too large for a picture' };
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (isPcx(bytes)) return { asIs: bytes, note: '' };
