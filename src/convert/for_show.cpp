@@ -95,8 +95,6 @@ Inspection Inspect(const std::string& path) {
               input.size <= kHeldBytes;
   } catch (const std::exception&) {
     return {Kind::kNotAPicture, "", ""};
-  } catch (const host::FileError&) {
-    return {Kind::kNotAPicture, "", ""};
   }
   if (format->id == decode::FormatId::kPcx) it.kind = Kind::kPcx;
   return it;

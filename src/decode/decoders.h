@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "decode/format.h"
@@ -13,7 +14,8 @@ namespace decode {
 
 // What is wrong with a picture: the reason for the one line. The decoders
 // throw it; the caller makes it a FileError with 65.
-struct Refusal {
+struct Refusal : std::runtime_error {
+  explicit Refusal(const std::string& why) : std::runtime_error(why), reason(why) {}
   std::string reason;
 };
 [[noreturn]] void Refuse(const std::string& reason);

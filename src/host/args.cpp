@@ -30,28 +30,28 @@ Args::Args(int argc, const char* const* argv, std::vector<Option> options, Files
     } else if (arg == "--") {
       only_files = true;
     } else if (arg == "-") {
-      Refuse(arg, kDashReason);
+      NoteMisuse(arg, kDashReason);
     } else if (const Option* option = Find(arg)) {
       if (option->takes == Takes::kNothing) {
         given_.emplace_back(arg, "");
       } else if (i + 1 == argc || std::string(argv[i + 1]) == "--" || Find(argv[i + 1])) {
-        Refuse(arg, "needs a value");
+        NoteMisuse(arg, "needs a value");
       } else {
         const std::string value = argv[++i];
         if (option->takes == Takes::kFile && value.empty()) {
-          Refuse(arg, "an empty file name");
+          NoteMisuse(arg, "an empty file name");
         } else if (option->takes == Takes::kFile && value == "-") {
-          Refuse(arg, std::string("- ") + kDashReason);
+          NoteMisuse(arg, std::string("- ") + kDashReason);
         }
         given_.emplace_back(arg, value);
       }
     } else if (arg[0] == '-') {
-      Refuse(arg, "unknown option");
+      NoteMisuse(arg, "unknown option");
     } else {
       AddFile(arg, files);
     }
   }
-  if (files_.size() < files.least) Refuse("", files.too_few);
+  if (files_.size() < files.least) NoteMisuse("", files.too_few);
 }
 
 bool Args::Has(const std::string& name) const { return Value(name) != nullptr; }
@@ -70,15 +70,15 @@ const Option* Args::Find(const std::string& name) const {
   return nullptr;
 }
 
-void Args::Refuse(std::string what, std::string reason) {
+void Args::NoteMisuse(std::string what, std::string reason) {
   if (!misuse_) misuse_ = Misuse{std::move(what), std::move(reason)};
 }
 
 void Args::AddFile(const std::string& name, const Files& files) {
   if (name.empty()) {
-    Refuse("", "an empty file name");
+    NoteMisuse("", "an empty file name");
   } else if (files_.size() == files.most) {
-    Refuse(name, files.too_many);
+    NoteMisuse(name, files.too_many);
   }
   files_.push_back(name);
 }

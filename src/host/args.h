@@ -72,7 +72,8 @@ class Args {
 
  private:
   const Option* Find(const std::string& name) const;
-  void Refuse(std::string what, std::string reason);
+  // Keeps the first misuse: what was misused and why.
+  void NoteMisuse(std::string what, std::string reason);
   void AddFile(const std::string& name, const Files& files);
 
   std::vector<Option> options_;

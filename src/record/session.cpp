@@ -52,7 +52,9 @@ std::vector<NamedDump> Named(const Options& o, Dumps& d) {
   return named;
 }
 
-bool Refuse(const std::string& path, const std::string& reason) {
+// The one line for a file that cannot be written; false, for the caller to
+// pass on.
+bool ReportUnwritten(const std::string& path, const std::string& reason) {
   std::fprintf(stderr, "picshow-record: %s: %s\n", path.c_str(), reason.c_str());
   return false;
 }
@@ -60,7 +62,7 @@ bool Refuse(const std::string& path, const std::string& reason) {
 bool BeginDumps(const std::vector<NamedDump>& dumps) {
   for (const NamedDump& d : dumps) {
     std::string reason;
-    if (!d.file->Begin(*d.path, kProgram, reason)) return Refuse(*d.path, reason);
+    if (!d.file->Begin(*d.path, kProgram, reason)) return ReportUnwritten(*d.path, reason);
   }
   return true;
 }
@@ -68,7 +70,7 @@ bool BeginDumps(const std::vector<NamedDump>& dumps) {
 bool CommitDumps(const std::vector<NamedDump>& dumps) {
   for (const NamedDump& d : dumps) {
     std::string reason;
-    if (d.file->begun() && !d.file->Commit(reason)) return Refuse(*d.path, reason);
+    if (d.file->begun() && !d.file->Commit(reason)) return ReportUnwritten(*d.path, reason);
   }
   return true;
 }
@@ -134,7 +136,7 @@ int FinishVideo(const Options& options, VideoExport& video, Progress& progress,
   }
   if (outcome == VideoExport::Outcome::kFailed) {
     const std::string reason = file.failure().empty() ? error : file.failure();
-    Refuse(options.video_file, reason);
+    ReportUnwritten(options.video_file, reason);
     return host::kIoErrorExit;
   }
   return code;
