@@ -22,7 +22,6 @@
 
 #include "frontend/seam.h"
 #include "screen/screen.h"
-#include "show/show.h"
 #include "sim/machine.h"
 #include "web/browser_clock.h"
 #include "web/dom_keys.h"
