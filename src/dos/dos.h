@@ -36,6 +36,8 @@ const uint16_t kSeekFromStart = 0x4200;
 const uint16_t kSeekFromCurrent = 0x4201;
 const uint16_t kSeekFromEnd = 0x4202;
 const uint16_t kGetDeviceInformation = 0x4400;
+const uint16_t kAllocateMemory = 0x4800;  // BX: paragraphs; the segment comes back in AX
+const uint16_t kFreeMemory = 0x4900;      // ES: the segment of the block
 const uint16_t kEndProgram = 0x4C00;  // AL: the exit code
 
 // The standard output's handle.

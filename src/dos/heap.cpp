@@ -22,6 +22,12 @@ void Heap::Init(uint16_t first, uint16_t end) {
   WriteFreeRange(first, FreeRange{0, static_cast<uint16_t>(end - first)});
 }
 
+void Heap::Add(uint16_t first, uint16_t end) {
+  if (first == 0 || end <= first) return;
+  // A range that joins the free list is the same as a block given back.
+  Release(first, uint32_t{static_cast<uint16_t>(end - first)} * kParagraph);
+}
+
 uint16_t Heap::Allocate(uint32_t size) {
   const uint16_t want = Paragraphs(size);
   if (want == 0) return 0;

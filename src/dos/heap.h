@@ -31,6 +31,10 @@ class Heap {
   // Segment 0 holds the interrupt vectors and is never part of it.
   void Init(uint16_t first, uint16_t end);
 
+  // Adds the segments from first up to, not including, end: a further range
+  // of memory that overlaps neither the heap nor its blocks.
+  void Add(uint16_t first, uint16_t end);
+
   // The segment of the lowest free block of at least size bytes, or 0 when
   // none is left. A block of 0 bytes takes one paragraph, so every block has
   // its own segment.

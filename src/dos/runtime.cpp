@@ -11,8 +11,22 @@ namespace {
 const uint8_t kBreakVector = 0x23;
 const uint8_t kCriticalErrorVector = 0x24;
 const uint16_t kIsCharacterDevice = 0x0080;  // bit 7 of the device information
+// The most a Block can hold; a heap that cannot supply that much grows.
+const uint32_t kLargestBlock = 0xFFFF;
+// Paragraphs asked of DOS to learn the size of its largest free block: more
+// than any block can be, so the call fails and reports the largest in BX.
+const uint16_t kAllTheMemory = 0xFFFF;
+
+const uint32_t kParagraph = 16;
+// The heap takes a block of DOS's only while it has no free block of 64 KiB
+// and only one larger than the largest it has: a few such are the most
+// that conventional and upper memory hold.
+const uint8_t kMostDosBlocks = 8;
 
 dos::Heap heap;
+// The blocks of DOS's memory beyond the program's own that the heap took.
+uint16_t dos_blocks[kMostDosBlocks];
+uint8_t dos_block_count;
 dos::FarAddress saved_break_vector;
 dos::FarAddress saved_critical_error_vector;
 bool vectors_taken;
@@ -49,6 +63,41 @@ void WriteRunErrorReport(uint8_t code, const void* place) {
   const uint16_t length = pc::FormatRunErrorReport(
       code, 0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(place)), report);
   pc::WriteOutput(report, length);
+}
+
+// DOS gives a program the whole of the block it loads it into, which for a
+// program loaded high (LH) is an upper memory block of a few dozen KiB,
+// while conventional memory lies free below. Whenever the heap cannot
+// supply the largest block there is, it takes the largest block DOS still
+// has as a further range, as long as that one is larger than any the heap
+// has. Loaded low into the largest block, the program seldom needs one.
+void GrowHeap() {
+  while (heap.LargestFree() < kLargestBlock && dos_block_count < kMostDosBlocks) {
+    dos::DosRegisters largest = DosCall(dos::kAllocateMemory, kAllTheMemory);
+    if (!dos::CallDos(largest) ||
+        uint32_t{largest.bx} * kParagraph <= heap.LargestFree()) {
+      return;
+    }
+    dos::DosRegisters take = DosCall(dos::kAllocateMemory, largest.bx);
+    if (dos::CallDos(take)) return;
+    dos_blocks[dos_block_count++] = take.ax;
+    heap.Add(take.ax, static_cast<uint16_t>(take.ax + largest.bx));
+  }
+}
+
+// Gives the blocks of GrowHeap back to DOS, at every end of the program.
+void GiveBackDosBlocks() {
+  while (dos_block_count != 0) {
+    uint16_t ax = dos::kFreeMemory;
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw %w[block], %%es\n\t"
+        "int $0x21\n\t"
+        "popw %%es"
+        : "+a"(ax)
+        : [block] "r"(dos_blocks[--dos_block_count])
+        : "memory", "cc");
+  }
 }
 
 [[noreturn]] void Terminate(uint8_t exit_code) {
@@ -164,6 +213,7 @@ extern "C" [[noreturn]] void dos_break() { pc::Halt(pc::BreakExitCode); }
 namespace pc {
 
 Block AllocateBlock(uint32_t size) {
+  GrowHeap();
   const uint16_t block = heap.Allocate(size);
   if (block == 0) dos::RunError(pc::HeapExhaustedError, __builtin_return_address(0));
   return Block{block};
@@ -171,7 +221,10 @@ Block AllocateBlock(uint32_t size) {
 
 void ReleaseBlock(Block block, uint32_t size) { heap.Release(block.segment, size); }
 
-uint32_t LargestFreeBlock() { return heap.LargestFree(); }
+uint32_t LargestFreeBlock() {
+  GrowHeap();
+  return heap.LargestFree();
+}
 
 uint16_t OpenFile(const char* name, FileHandle& handle) {
   const dos::FarAddress at = dos::ToFar(name);
@@ -223,6 +276,7 @@ void WriteOutput(const char* text, uint16_t length) {
 
 void Halt(uint8_t exit_code) {
   GiveBackVectors();
+  GiveBackDosBlocks();
   Terminate(exit_code);
 }
 

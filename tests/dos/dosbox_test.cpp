@@ -192,6 +192,103 @@ TEST_P(DosBoxRunError, NoRoomForTheProgramItselfIsError203AtTheStartUp) {
 
 INSTANTIATE_TEST_SUITE_P(DosBox, DosBoxRunError, kModes, ModeTestName);
 
+// --- Loaded high: DOS gives a program that LH loads into an upper memory
+// block only that block, however much conventional memory is free. dosbox
+// loads a .COM program into the largest free block wherever it lies, so
+// PROBE SPLIT leaves conventional memory free only in holes smaller than
+// the upper block: 4001 paragraphs (64016 bytes, room for one 64000-byte
+// block) beside the 63 KiB that EMS leaves of the upper memory, 6000 beside
+// the 127 KiB without EMS. The program itself takes 24 KiB of the upper
+// block, so the picture buffer or the loader's block must come from the
+// holes. The resident PROBE COUNT counts the blocks that the program takes
+// from DOS and gives back; PROBE FREE before and after shows that DOS's
+// memory is as it was. Real mode only: under the monitor, which LH would
+// load high in its stead, DOS puts the program into one of the holes.
+
+struct LoadedHighCase {
+  const char* name;
+  bool high;          // LH, into an upper block, or straight into conventional memory
+  bool ems;
+  const char* split;  // PROBE SPLIT's paragraphs in hex, or nullptr
+  const char* keys;   // typed ahead, for PROBE TYPE
+  bool truncated;     // a pics.d that ends inside its header
+  int exit_code;
+  const char* state;
+};
+
+std::vector<LoadedHighCase> LoadedHighCases() {
+  return {
+      // The picture buffer and the loader's block from two holes.
+      {"SmallUpperBlock", true, true, "FA1", "3920", false, 0, "mode=03 rows=24 keys=0"},
+      // The picture buffer in the upper block, the loader's block in a hole.
+      {"LargerUpperBlock", true, false, "1770", "3920", false, 0, "mode=03 rows=24 keys=0"},
+      {"CtrlC", true, true, "FA1", "2E03", false, 255, "mode=13 rows=24 keys=0"},
+      {"RunError", true, true, "FA1", "3920", true, 100, "mode=03 rows=24 keys=1"},
+      // With all of conventional memory the program takes nothing of DOS's.
+      {"LoadedLow", false, true, nullptr, "3920", false, 0, "mode=03 rows=24 keys=0"},
+  };
+}
+
+void PrintTo(const LoadedHighCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadedHigh : public ::testing::TestWithParam<std::tuple<Mode, LoadedHighCase>> {};
+
+// "free=N at=SSSS" of PROBE FREE.
+std::pair<long, long> FreeAndSegment(const std::string& line) {
+  std::smatch m;
+  if (!std::regex_search(line, m, std::regex("free=([0-9]+) at=([0-9A-F]{4})"))) return {-1, -1};
+  return {std::stol(m[1]), std::stol(m[2], nullptr, 16)};
+}
+
+TEST_P(LoadedHigh, RunsInTheMemoryThatExistsAndGivesEveryBlockBack) {
+  const auto& [mode, c] = GetParam();
+  DosBox box(mode);
+  box.Ems(c.ems);
+  box.Put("pics.d", c.truncated ? Padded(Header({}), 50) : ShowPicture());
+  if (c.split != nullptr) box.Setup(std::string("PROBE SPLIT ") + c.split);
+  box.Setup("PROBE COUNT");
+  box.Setup("PROBE FREE > BEFORE.TXT");
+  box.Setup("LH PROBE FREE > HIGH.TXT");
+  box.Setup(std::string("PROBE TYPE ") + c.keys);
+  box.Program(c.high ? "LH PICSHOW > OUT.TXT" : "PICSHOW > OUT.TXT");
+  box.Cleanup("PROBE FREE > AFTER.TXT");
+  box.Cleanup("PROBE CALLS > CALLS.TXT");
+  ASSERT_TRUE(box.RunBatch(kRunLimit)) << box.Log();
+  const auto file = [&](const char* name) {
+    return dostest::ReadText(box.dir().File(name)).value_or("");
+  };
+  if (c.high) {
+    EXPECT_GE(FreeAndSegment(file("HIGH.TXT")).second, 0xA000)
+        << "LH loads a program into upper memory: " << file("HIGH.TXT");
+  }
+  if (c.truncated) {
+    ExpectRunError(box, 100, "_Z7LoadPcxPKcN2pc5BlockER7Palette");
+  } else {
+    EXPECT_EQ(box.Output(), "");
+    EXPECT_EQ(box.ExitCode(), c.exit_code);
+  }
+  EXPECT_EQ(box.State(), c.state);
+  const auto before = FreeAndSegment(file("BEFORE.TXT"));
+  EXPECT_GT(before.first, 0) << file("BEFORE.TXT");
+  EXPECT_EQ(FreeAndSegment(file("AFTER.TXT")).first, before.first)
+      << "before: " << file("BEFORE.TXT") << "after: " << file("AFTER.TXT");
+  std::smatch calls;
+  const std::string counts = file("CALLS.TXT");
+  ASSERT_TRUE(std::regex_search(counts, calls, std::regex("allocated=([0-9]+) released=([0-9]+)")))
+      << counts;
+  EXPECT_EQ(calls[1], calls[2]) << counts;
+  if (c.high) {
+    EXPECT_GE(std::stoi(calls[1]), 1) << counts;
+  } else {
+    EXPECT_EQ(std::stoi(calls[1]), 0) << counts;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DosBox, LoadedHigh,
+                         ::testing::Combine(::testing::Values(Mode::kReal),
+                                            ::testing::ValuesIn(LoadedHighCases())),
+                         CaseTestName<LoadedHighCase>);
+
 // --- Whole shows, ended by keys typed ahead into the BIOS keyboard buffer
 // (PROBE TYPE: scan code and character of each key).
 

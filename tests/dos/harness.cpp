@@ -127,7 +127,7 @@ bool DosBox::Prepare() {
        << "[cpu]\ncore=normal\ncputype=auto\ncycles=" << cycles_ << "\n"
        << "[mixer]\nnosound=true\n"
        << "[speaker]\npcspeaker=false\n"
-       << "[dos]\nxms=true\nems=true\numb=true\n"
+       << "[dos]\nxms=true\nems=" << (ems_ ? "true" : "false") << "\numb=true\n"
        << "[autoexec]\nmount c \"" << dir_.path() << "\"\nc:\nCALL RUN.BAT\nexit\n";
   return WriteText(dir_.File("RUN.BAT"), batch) && WriteText(dir_.File("dosbox.conf"), conf.str());
 }

@@ -73,6 +73,9 @@ class DosBox {
   void Cleanup(const std::string& line) { cleanup_.push_back(line); }
   // dosbox's [cpu] cycles setting; default "fixed 20000".
   void Cycles(const std::string& cycles) { cycles_ = cycles; }
+  // dosbox's [dos] ems setting; default true. Expanded memory takes a 64 KiB
+  // page frame out of the upper memory that LH loads programs into.
+  void Ems(bool ems) { ems_ = ems; }
 
   // Runs the session without a window to its end. False on a time-out or
   // when dosbox fails.
@@ -104,6 +107,7 @@ class DosBox {
   std::vector<std::string> cleanup_;
   std::string program_;
   std::string cycles_ = "fixed 20000";
+  bool ems_ = true;
   std::optional<support::Child> child_;
 };
 

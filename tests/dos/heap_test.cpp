@@ -158,6 +158,44 @@ TEST_F(HeapTest, EmptyBlocksAreDistinct) {
   EXPECT_EQ(heap_.LargestFree(), kSize);
 }
 
+// A program loaded into a small block takes a further block of DOS's, with
+// DOS's own bookkeeping paragraph between them: blocks come from whichever
+// range holds them, first fit by address, and everything comes back to
+// ranges that stay apart. The further range may lie above the first or below.
+TEST(HeapRanges, AFurtherRangeServesWhatTheFirstCannot) {
+  constexpr uint16_t kSmallEnd = kFirst + 6000;  // 96000 bytes
+  constexpr uint16_t kGap = 1;
+  struct Case {
+    const char* name;
+    uint16_t first, first_end, further, further_end;
+  };
+  const Case cases[] = {
+      {"above", kFirst, kSmallEnd, kSmallEnd + kGap, kEnd},
+      {"below", kEnd - 6000, kEnd, kFirst, kEnd - 6000 - kGap},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fill(Memory.begin(), Memory.end(), 0xCC);
+    dos::Heap heap;
+    heap.Init(c.first, c.first_end);
+    const uint16_t picture = heap.Allocate(64000);
+    ASSERT_EQ(picture, c.first);
+    EXPECT_EQ(heap.LargestFree(), 32000u);
+    heap.Add(c.further, c.further_end);
+    const uint32_t further_size = uint32_t{static_cast<uint16_t>(c.further_end - c.further)} * kParagraph;
+    EXPECT_EQ(heap.LargestFree(), further_size);
+    const uint16_t packed = heap.Allocate(64000);
+    EXPECT_EQ(packed, c.further);
+    heap.Release(packed, 64000);
+    heap.Release(picture, 64000);
+    EXPECT_EQ(heap.LargestFree(), further_size) << "the ranges merged across the gap";
+    // Each range whole again: one block of each size fits, and no more.
+    EXPECT_EQ(heap.Allocate(further_size), c.further);
+    EXPECT_EQ(heap.Allocate(96000), c.first);
+    EXPECT_EQ(heap.LargestFree(), 0u);
+  }
+}
+
 // No range can hold more than 65535 paragraphs; a heap of no segments, or
 // one at segment 0, holds nothing.
 TEST(HeapLimits, SizesAndRangesThatHoldNothing) {

@@ -11,6 +11,20 @@
 //                       decimal and the keys waiting in the BIOS buffer
 //   PROBE FRAME         writes the 64000 bytes of the mode-13h frame at
 //                       A000:0000 as they are (redirect it to a file)
+//   PROBE FREE          writes "free=N": the paragraphs of the largest
+//                       block DOS can allocate (int 21h/48h with BX =
+//                       FFFFh), once the probe has given back all of its
+//                       own block beyond itself, and " at=SSSS", the
+//                       probe's own segment in hex
+//   PROBE SPLIT P       stays resident and leaves conventional memory
+//                       free in holes of P paragraphs (hex) at most, each
+//                       behind a paragraph that it keeps: a program then
+//                       finds free memory only in pieces of that size
+//   PROBE COUNT         stays resident with a hook on int 21h that counts
+//                       the requests for a block of DOS's memory (48h, BX
+//                       not FFFFh) and the blocks given back (49h)
+//   PROBE CALLS         writes "allocated=A released=R", the counts of the
+//                       resident PROBE COUNT, or "calls=none" without it
 //   PROBE DEVICE        stays resident with a hook on int 21h that answers
 //                       IOCTL 4400h for any handle from 5 up (the files a
 //                       program opens) with DX = 0080h: a character device.
@@ -40,14 +54,38 @@ probe_int21:
         clc
         lretw $2
 1:      ljmpw *%cs:probe_dos_vector
+
+        .globl probe_count21
+probe_count21:
+        cmpb $0x48, %ah
+        jne 2f
+        cmpw $0xFFFF, %bx
+        je 3f
+        incw %cs:probe_allocated
+        jmp 3f
+2:      cmpb $0x49, %ah
+        jne 3f
+        incw %cs:probe_released
+3:      ljmpw *%cs:probe_dos_vector
         .code16gcc
         .popsection
         .pushsection .data
         .globl probe_dos_vector
+        .globl probe_allocated
+        .globl probe_released
 probe_dos_vector:
         .word 0, 0
+probe_allocated:
+        .word 0
+probe_released:
+        .word 0
         .popsection
 )");
+
+// The counts of PROBE COUNT's hook.
+extern "C" uint16_t probe_allocated;
+extern "C" uint16_t probe_released;
+extern "C" void probe_count21();
 
 namespace {
 
@@ -144,23 +182,136 @@ char* AppendDecimal(char* p, uint8_t v) {
   return p;
 }
 
+char* AppendDecimal16(char* p, uint16_t v) {
+  char digits[5];
+  uint8_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v = static_cast<uint16_t>(v / 10);
+  } while (v != 0);
+  while (n != 0) *p++ = digits[--n];
+  return p;
+}
+
 char* Append(char* p, const char* text) {
   while (*text != 0) *p++ = *text++;
   return p;
 }
 
-// Installs the hook and ends, keeping the program's memory (its stack
-// included) resident.
-[[noreturn]] void StayAsDevice() {
+uint16_t Offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
+
+uint16_t ProgramParagraphs() {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__program_paragraphs));
+}
+
+// Ends, keeping the program's memory (its stack included) resident, and
+// every block it took from DOS.
+[[noreturn]] void KeepResident() {
+  asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x3100)), "d"(ProgramParagraphs()) : "memory");
+  __builtin_unreachable();
+}
+
+// Installs hook on int 21h and stays resident.
+[[noreturn]] void StayResident(void (*hook)()) {
   const dos::FarAddress dos_entry = dos::ReadVector(kDosVector);
   probe_dos_vector[0] = dos_entry.offset;
   probe_dos_vector[1] = dos_entry.segment;
-  const auto hook = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(probe_int21));
-  dos::WriteVector(kDosVector, dos::FarAddress{dos_program_segment, hook});
-  const uint16_t paragraphs =
-      static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__program_paragraphs));
-  asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x3100)), "d"(paragraphs) : "memory");
-  __builtin_unreachable();
+  dos::WriteVector(kDosVector, dos::FarAddress{dos_program_segment, Offset(reinterpret_cast<const void*>(hook))});
+  KeepResident();
+}
+
+
+// int 21h/48h: the segment of a new block of paragraphs, or 0 when DOS has
+// none that large.
+uint16_t AllocateDosBlock(uint16_t paragraphs) {
+  dos::DosRegisters r{dos::kAllocateMemory, paragraphs, 0, 0, dos_program_segment};
+  return dos::CallDos(r) ? 0 : r.ax;
+}
+
+void FreeDosBlock(uint16_t segment) {
+  uint16_t ax = dos::kFreeMemory;
+  asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
+               : "+a"(ax)
+               : "r"(segment)
+               : "memory", "cc");
+}
+
+// The paragraphs of the largest block DOS can give.
+uint16_t LargestDosBlock() {
+  dos::DosRegisters r{dos::kAllocateMemory, 0xFFFF, 0, 0, dos_program_segment};
+  dos::CallDos(r);
+  return r.bx;
+}
+
+// int 21h/4Ah: the block at segment cut down to paragraphs.
+void ResizeDosBlock(uint16_t segment, uint16_t paragraphs) {
+  uint16_t ax = 0x4A00;
+  asm volatile("pushw %%es\n\tmovw %w2, %%es\n\tint $0x21\n\tpopw %%es"
+               : "+a"(ax)
+               : "b"(paragraphs), "r"(segment)
+               : "memory", "cc");
+}
+
+// DOS gave the probe the whole block it loaded it into; int 21h/4Ah with
+// ES = the PSP's segment (as at the start) keeps only the probe itself.
+void KeepOnlyTheProbe() { ResizeDosBlock(dos_program_segment, ProgramParagraphs()); }
+
+// Every hole is taken, then all the memory behind it, cut down to its first
+// paragraph (a paragraph asked for alone could land in a gap further
+// down), until DOS has no hole of that size left; the holes are given back
+// and the paragraphs kept.
+[[noreturn]] void SplitMemory(uint16_t paragraphs) {
+  KeepOnlyTheProbe();
+  uint16_t holes[64];
+  uint8_t count = 0;
+  while (count < sizeof holes / sizeof holes[0]) {
+    const uint16_t hole = AllocateDosBlock(paragraphs);
+    if (hole == 0) break;
+    holes[count++] = hole;
+    const uint16_t rest = LargestDosBlock();
+    const uint16_t fence = rest == 0 ? 0 : AllocateDosBlock(rest);
+    if (fence == 0) break;
+    ResizeDosBlock(fence, 1);
+  }
+  while (count != 0) FreeDosBlock(holes[--count]);
+  KeepResident();
+}
+
+// The largest block DOS can give, the probe's own block counted in.
+void ReportFree() {
+  KeepOnlyTheProbe();
+  const uint16_t largest = LargestDosBlock();
+  char line[16];
+  char* p = Append(line, "free=");
+  p = AppendDecimal16(p, largest);
+  p = Append(p, " at=");
+  p = AppendHex2(p, static_cast<uint8_t>(dos_program_segment >> 8));
+  p = AppendHex2(p, static_cast<uint8_t>(dos_program_segment));
+  p = Append(p, "\r\n");
+  pc::WriteOutput(line, static_cast<uint16_t>(p - line));
+}
+
+// The resident PROBE COUNT is the same program at another segment: its
+// counts lie at the same offsets there.
+void ReportCalls() {
+  const dos::FarAddress hook = dos::ReadVector(kDosVector);
+  char line[40];
+  char* p = line;
+  if (hook.offset != Offset(reinterpret_cast<const void*>(probe_count21))) {
+    p = Append(p, "calls=none");
+  } else {
+    const pc::Block resident{hook.segment};
+    const auto word = [&](const uint16_t* at) {
+      return static_cast<uint16_t>(pc::ReadByte(resident, Offset(at)) |
+                                   pc::ReadByte(resident, Offset(at) + 1u) << 8);
+    };
+    p = Append(p, "allocated=");
+    p = AppendDecimal16(p, word(&probe_allocated));
+    p = Append(p, " released=");
+    p = AppendDecimal16(p, word(&probe_released));
+  }
+  p = Append(p, "\r\n");
+  pc::WriteOutput(line, static_cast<uint16_t>(p - line));
 }
 
 // The frame, straight from its segment to standard output.
@@ -194,8 +345,16 @@ void RunProgram() {
     SetRows(Same(word, "43"));
   } else if (Same(word, "FRAME")) {
     WriteFrame();
+  } else if (Same(word, "FREE")) {
+    ReportFree();
   } else if (Same(word, "DEVICE")) {
-    StayAsDevice();
+    StayResident(probe_int21);
+  } else if (Same(word, "SPLIT") && NextWord(w, word, sizeof word)) {
+    SplitMemory(ParseHex(word));
+  } else if (Same(word, "COUNT")) {
+    StayResident(probe_count21);
+  } else if (Same(word, "CALLS")) {
+    ReportCalls();
   } else if (Same(word, "TYPE")) {
     while (NextWord(w, word, sizeof word)) TypeKey(ParseHex(word));
   } else {
