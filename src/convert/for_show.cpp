@@ -150,8 +150,9 @@ std::vector<host::Option> WithChoiceOptions(std::vector<host::Option> own) {
                  "fill the 4:3 screen and crop what is left over; without it a picture of "
                  "another shape is fitted inside, with black bands that never cycle"});
   own.push_back({"--map", host::Takes::kValue, "brightness|index",
-                 "brightness (the default): brighter pixels to higher palette indices, 1 to "
-                 "255, so the colours flow along the picture's contours; index: keep the "
+                 "brightness (the default): brighter pixels to higher palette indices, " +
+                     std::to_string(FirstCycled) + " to " + std::to_string(LastCycled) +
+                     ", so the colours flow along the picture's contours; index: keep the "
                  "indices of a picture with a palette (PNG with a palette, GIF, PCX, and BMP "
                  "or TGA of up to 8 bits) and its palette"});
   own.push_back({"--sample", host::Takes::kNothing, nullptr,
