@@ -431,11 +431,22 @@ class Window {
   explicit Window(const std::string& display) : display_(display) {}
 
   bool Find() {
-    const auto out = dostest::Capture({"xdotool", "search", "--sync", "--name", "DOSBox"},
-                                      {"DISPLAY=" + display_}, std::chrono::seconds(60));
+    // Only a mapped window: the one that dosbox replaces while it starts up
+    // may linger unmapped, and keys for it go nowhere.
+    const auto out =
+        dostest::Capture({"xdotool", "search", "--sync", "--onlyvisible", "--name", "DOSBox"},
+                         {"DISPLAY=" + display_}, std::chrono::seconds(60));
     if (!out) return false;
     std::istringstream in(*out);
     return static_cast<bool>(in >> id_);
+  }
+
+  // Whether the window is 320x200, as dosbox makes it (no scaler, no
+  // aspect correction) for the show's mode 13h; text mode's is 640x400.
+  bool InMode13h() {
+    const auto out = dostest::Capture({"xdotool", "getwindowgeometry", id_},
+                                      {"DISPLAY=" + display_}, seconds(10));
+    return out && out->find("Geometry: 320x200") != std::string::npos;
   }
 
   // Keys go to the window that has the focus; there is no window manager.
@@ -467,17 +478,25 @@ std::set<std::string> Captures(const std::string& dir) {
   return files;
 }
 
-// Presses Ctrl-F5 until a capture shows a whole rotated gradient; the fade-in
-// may still run at the first tries, and the emulator misses presses while it
-// starts up: a press that leaves no capture within moments is followed by
-// another, and a capture that comes late is taken at the next look.
-std::optional<Rotation> CaptureRotation(Window& window, const DosBox& box) {
+// Presses Ctrl-F5, once the show's mode is up, until a capture shows a whole
+// rotated gradient; the fade-in may still run at the first tries, and the
+// emulator can miss a press: a press that leaves no capture within moments
+// is followed by another, and a capture that comes late is taken at the
+// next look.
+std::optional<Rotation> CaptureRotation(Window& window, DosBox& box) {
   using Clock = std::chrono::steady_clock;
   const auto pixels = ShowPixels();
   std::set<std::string> seen = Captures(box.CaptureDir());
   int presses = 0, refused = 0;
-  const auto deadline = Clock::now() + seconds(90);
-  while (Clock::now() < deadline) {
+  const auto deadline = Clock::now() + seconds(180);
+  // A capture taken before dosbox has shown any mode has no size, and
+  // libpng's refusal of it ends dosbox: the first press waits for the
+  // show's mode.
+  while (Clock::now() < deadline && box.running() && !window.InMode13h()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    window.Find();
+  }
+  while (Clock::now() < deadline && box.running()) {
     ++presses;
     // The window found first may be gone (under load the search can catch
     // one that dosbox replaces while it starts up): find it again.
@@ -503,7 +522,8 @@ std::optional<Rotation> CaptureRotation(Window& window, const DosBox& box) {
     if (found.size() == 1) return found[0];
     EXPECT_LE(found.size(), 1u) << "a capture fits more than one rotation";
   }
-  ADD_FAILURE() << refused << " of " << presses << " key presses failed";
+  ADD_FAILURE() << refused << " of " << presses << " key presses failed"
+                << (box.running() ? "" : "; dosbox ended: " + box.Log());
   return std::nullopt;
 }
 

@@ -84,6 +84,8 @@ class DosBox {
   // Starts the session in a window on display; Finish waits for its end.
   bool Start(const std::string& display);
   bool Finish(std::chrono::seconds timeout);
+  // Whether the session started by Start still runs.
+  bool running() { return child_ && child_->running(); }
 
   // The program's exit code from EXIT.TXT, or -1 when there is none.
   int ExitCode() const;
