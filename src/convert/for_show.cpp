@@ -13,6 +13,7 @@
 #include "host/file_error.h"
 #include "host/info.h"
 #include "host/path_name.h"
+#include "host/shown_name.h"
 #include "pc/runerror.h"
 #include "pcx/pcx.h"
 #include "show/show.h"
@@ -21,10 +22,12 @@ namespace convert {
 namespace {
 
 // A file name as a shell gives it back to a program: as it is when it has
-// nothing special in it, else in single quotes; and after "./" when it
-// begins with '-', so that no program takes it for an option.
+// nothing special in it, else in single quotes, or in $'...' when it is not
+// text; and after "./" when it begins with '-', so that no program takes it
+// for an option.
 std::string ShellWord(const std::string& name) {
   const std::string word = !name.empty() && name[0] == '-' ? "./" + name : name;
+  if (!host::IsPlainText(word)) return host::ShownName(word);
   bool plain = !word.empty();
   for (char c : word) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -40,7 +43,7 @@ std::string ShellWord(const std::string& name) {
 std::string CurrentDirectory() {
   std::vector<char> buffer(4096);
   if (getcwd(buffer.data(), buffer.size()) == nullptr) return "the current directory";
-  return buffer.data();
+  return host::ShownName(buffer.data());
 }
 
 bool Exists(const std::string& path) {
@@ -236,7 +239,7 @@ Offer OfferPicture(sim::Files& files, const std::string& path, const Choice& cho
     const Converted converted = ConvertPicture(picture, choice, path);
     const bool turned = orientation >= 2;
     const bool swapped = orientation >= 5;
-    offer.line = path + ": " +
+    offer.line = host::ShownName(path) + ": " +
                  Dimensions(swapped ? picture.picture_height : picture.picture_width,
                             swapped ? picture.picture_width : picture.picture_height) +
                  " " + offer.format->name + (turned ? " shown upright" : " shown") + " as a " +
@@ -246,10 +249,10 @@ Offer OfferPicture(sim::Files& files, const std::string& path, const Choice& cho
     offer.converted = true;
   } catch (const host::FileError& e) {
     offer.refused = host::kDataExit;
-    offer.line = path + ": " + e.reason;
+    offer.line = host::ShownName(path) + ": " + e.reason;
   } catch (const std::exception& e) {
     offer.refused = host::kDataExit;
-    offer.line = path + ": " + e.what();
+    offer.line = host::ShownName(path) + ": " + e.what();
   }
   return offer;
 }
@@ -260,7 +263,7 @@ namespace {
 std::string LoadFailureHint(const std::string& program, const Offer& offer, int result) {
   const bool named = !offer.path.empty();
   const std::string file = named ? offer.path : PictureFileName;
-  const std::string where = named ? file : file + " in " + CurrentDirectory();
+  const std::string where = named ? host::ShownName(file) : file + " in " + CurrentDirectory();
   const std::string own = OwnPictureAdvice(program);
   const std::string no_room = program + ": " + where + " is a picture that loads, but the " +
                               "program's memory has no room for its loader's " +
@@ -303,8 +306,8 @@ std::string LoadFailureHint(const std::string& program, const Offer& offer, int 
 // is, which no picture is.
 std::string ShortFileLine(const std::string& program, const Offer& offer) {
   const bool named = !offer.path.empty();
-  const std::string where =
-      named ? offer.path : std::string(PictureFileName) + " in " + CurrentDirectory();
+  const std::string where = named ? host::ShownName(offer.path)
+                                 : std::string(PictureFileName) + " in " + CurrentDirectory();
   uint64_t size = offer.size;
   std::vector<uint8_t> start = offer.start;
   if (!named) {

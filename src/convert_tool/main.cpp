@@ -14,6 +14,7 @@
 #include "host/file_error.h"
 #include "host/info.h"
 #include "host/output_file.h"
+#include "host/shown_name.h"
 #include "host/std_files.h"
 
 namespace {
@@ -37,7 +38,7 @@ void WriteOutput(const std::string& output, const std::vector<uint8_t>& bytes) {
 }
 
 int Report(const std::string& file, const std::string& reason, int code) {
-  std::fprintf(stderr, "picshow-convert: %s: %s\n", file.c_str(), reason.c_str());
+  std::fprintf(stderr, "picshow-convert: %s: %s\n", host::ShownName(file).c_str(), reason.c_str());
   return code;
 }
 

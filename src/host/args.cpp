@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/exits.h"
+#include "host/shown_name.h"
 
 namespace host {
 namespace {
@@ -84,7 +85,7 @@ void Args::AddFile(const std::string& name, const Files& files) {
 }
 
 int ReportMisuse(const char* program, const Misuse& misuse) {
-  const std::string what = misuse.what.empty() ? "" : misuse.what + ": ";
+  const std::string what = misuse.what.empty() ? "" : ShownName(misuse.what) + ": ";
   std::fprintf(stderr, "%s: %s%s (%s --help tells more)\n", program, what.c_str(),
                misuse.reason.c_str(), program);
   return kUsageExit;

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "host/path_name.h"
+#include "host/shown_name.h"
 
 namespace record {
 namespace {
@@ -51,13 +52,13 @@ std::optional<std::string> DumpConflict(const Options& options, const std::strin
   for (const DumpPath& d : dumps) ids.push_back(IdentityOf(*d.path));
   for (size_t i = 0; i < dumps.size(); ++i) {
     if (ids[i] == picture_id) {
-      return std::string(dumps[i].option) + " " + *dumps[i].path + " names the picture " +
-             picture;
+      return std::string(dumps[i].option) + " " + host::ShownName(*dumps[i].path) +
+             " names the picture " + host::ShownName(picture);
     }
     for (size_t j = 0; j < i; ++j) {
       if (ids[i] == ids[j]) {
-        return std::string(dumps[j].option) + " " + *dumps[j].path + " and " + dumps[i].option +
-               " " + *dumps[i].path + " name the same file";
+        return std::string(dumps[j].option) + " " + host::ShownName(*dumps[j].path) + " and " +
+               dumps[i].option + " " + host::ShownName(*dumps[i].path) + " name the same file";
       }
     }
   }

@@ -13,6 +13,7 @@
 #include "convert/for_show.h"
 #include "host/exits.h"
 #include "host/output_file.h"
+#include "host/shown_name.h"
 #include "record/run.h"
 #include "record/video.h"
 #include "sim/machine.h"
@@ -55,7 +56,7 @@ std::vector<NamedDump> Named(const Options& o, Dumps& d) {
 // The one line for a file that cannot be written; false, for the caller to
 // pass on.
 bool ReportUnwritten(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "picshow-record: %s: %s\n", path.c_str(), reason.c_str());
+  std::fprintf(stderr, "picshow-record: %s: %s\n", host::ShownName(path).c_str(), reason.c_str());
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include "host/info.h"
 #include "host/manual.h"
 #include "host/output_file.h"
+#include "host/shown_name.h"
 #include "host/std_files.h"
 
 namespace {
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
       fixture::PicturePcx(Pixels(pattern), fixture::PaletteBytes(Warm));
   std::string reason;
   if (!host::WriteWholeFile(path, "picshow-sample", bytes, reason)) {
-    std::fprintf(stderr, "picshow-sample: %s: %s\n", path, reason.c_str());
+    std::fprintf(stderr, "picshow-sample: %s: %s\n", host::ShownName(path).c_str(), reason.c_str());
     return host::kIoErrorExit;
   }
   return 0;
