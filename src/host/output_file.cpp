@@ -1,7 +1,9 @@
 #include "host/output_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <mutex>
 
 #include "host/path_name.h"
+#include "host/shown_name.h"
 
 namespace host {
 namespace {
@@ -112,6 +115,60 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// The name of a user or a group for a line, or its number where the
+// system has no name for it.
+std::string UserName(uid_t uid) {
+  const passwd* pw = getpwuid(uid);
+  return pw != nullptr ? pw->pw_name : "uid " + std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+  const group* gr = getgrgid(gid);
+  return gr != nullptr ? gr->gr_name : "gid " + std::to_string(gid);
+}
+
+// Gives the temporary file fd what the file it is to replace at path has:
+// its owner, its group and its permissions, so that the rename changes who
+// may read it in no way. A new file gets what the umask gives it. Only the
+// permission bits are kept: the kernel drops set-user-ID and set-group-ID
+// from a file that is written too, and a picture runs nothing. Where the
+// process may not give the file the old owner or group (a user who is not
+// root, replacing a file of another user in a directory they may write),
+// the rename would hand the name to a file of theirs: refused, with why,
+// and the old file is left as it is. Empty when all went well.
+std::string TakeOwnerAndMode(int fd, const std::string& path) {
+  struct stat old;
+  if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    return fchmod(fd, NewFileMode()) == 0 ? "" : std::strerror(errno);
+  }
+  struct stat made;
+  if (fstat(fd, &made) != 0) return std::strerror(errno);
+  if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+      fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if (errno != EPERM) return std::strerror(errno);
+    if (made.st_uid != old.st_uid) {
+      return "is owned by " + UserName(old.st_uid) +
+             ", and the new file in its place would be yours; it is left as it was";
+    }
+    return "belongs to the group " + GroupName(old.st_gid) +
+           ", which you may not give the new file in its place; it is left as it was";
+  }
+  return fchmod(fd, old.st_mode & 0777) == 0 ? "" : std::strerror(errno);
+}
+
+// Why the temporary file could not be made beside path, by errno.
+std::string NoTemporary(const std::string& path, int error) {
+  if (error != EACCES && error != EPERM) return std::strerror(error);
+  const std::string dir = ShownName(DirectoryOf(path));
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    return "cannot be made: the directory " + dir + " is not writable";
+  }
+  return "cannot be replaced whole: the directory " + dir +
+         " is not writable, and the new file is made there before it takes the old one's "
+         "place; it is left as it was";
+}
+
 // A directory of the kernel's names for a process's open descriptors:
 // /proc/PID/fd or /proc/PID/task/TID/fd, which /proc/self, /dev/fd and
 // /dev/stdout lead to.
@@ -206,13 +263,14 @@ bool OutputFile::Begin(const std::string& path, const char* program, std::string
   if (fd >= 0) slots[slot].pending.store(true);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) {
-    reason = std::strerror(made);
+    reason = NoTemporary(path, made);
     ReleaseSlot(slot);
     return false;
   }
-  std::FILE* stream = fchmod(fd, NewFileMode()) == 0 ? fdopen(fd, "wb") : nullptr;
+  reason = TakeOwnerAndMode(fd, path);
+  std::FILE* stream = reason.empty() ? fdopen(fd, "wb") : nullptr;
   if (stream == nullptr) {
-    reason = std::strerror(errno);
+    if (reason.empty()) reason = std::strerror(errno);
     close(fd);
     unlink(slots[slot].path);
     ReleaseSlot(slot);

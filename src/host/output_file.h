@@ -44,7 +44,10 @@ class OutputFile {
   // temporary file ".PROGRAM.XXXXXX" beside path. From now until Commit or
   // Abandon, a terminating signal removes it and then ends the program by
   // the same signal (a signal that the program was started with ignored
-  // stays ignored). False with reason set when the file cannot be begun.
+  // stays ignored). The temporary file has the owner, group and permission
+  // bits of the regular file it is to replace, or those that the umask
+  // gives a new file; a file whose owner or group the process may not give
+  // it is refused. False with reason set when the file cannot be begun.
   bool Begin(const std::string& path, const char* program, std::string& reason);
   bool begun() const { return stream_ != nullptr; }
 
@@ -59,8 +62,7 @@ class OutputFile {
   std::string failure() const;
 
   // Flushes the file (to disk when it replaces a regular file) and renames
-  // it over the target, which gets the permissions that the user's umask
-  // gives a new file. False with reason set when anything failed; the
+  // it over the target. False with reason set when anything failed; the
   // target is then left as it was and the temporary file is removed.
   bool Commit(std::string& reason);
   // Removes the temporary file; the target stays as it was.
