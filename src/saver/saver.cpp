@@ -11,6 +11,7 @@
 #include "frontend/live.h"
 #include "host/exits.h"
 #include "host/info.h"
+#include "host/shown_name.h"
 #include "show/show.h"
 #include "sim/machine.h"
 
@@ -31,7 +32,10 @@ std::vector<std::string> FolderPictures(const std::string& folder) {
     if (!it->is_regular_file(ec)) continue;
     names.push_back(it->path().string());
   }
-  if (ec) std::fprintf(stderr, "%s: %s: %s\n", kProgram, folder.c_str(), ec.message().c_str());
+  if (ec) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, host::ShownName(folder).c_str(),
+                 ec.message().c_str());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -75,7 +79,7 @@ Outcome ShowPicture(XPresenter& presenter, const std::string& path,
   if (!presenter.opened()) {
     // What the show said: its load failure or a run-time error.
     if (skipped.insert(path).second) {
-      std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(),
+      std::fprintf(stderr, "%s: %s: %s\n", kProgram, host::ShownName(path).c_str(),
                    FirstLine(machine.output(), end.load_failed).c_str());
     }
     return Outcome::kSkipped;
