@@ -155,20 +155,22 @@
 
   // What scripts may watch of the show, in the program's time rather than
   // in frames the browser managed to draw: `shownAt`, the program's time in
-  // ms of the retrace whose screen the canvas shows; and at every retrace a
+  // ms of the retrace whose screen the canvas shows; and, once a script sets
+  // `retraceEvents` (they cost the show a little CPU), at every retrace a
   // 'picshow-retrace' event on the canvas whose detail holds the program's
   // time (programMs), the browser's time let slip so far (slippedMs), the
   // page's time (pageMs), the animation frames in which the program has
   // run before this one (frame; those of one frame share it) and the sum of
   // the DAC's 768 levels (level). `picking` is true while a picked picture
   // is being read, checked and converted.
-  const watch = { shownAt: null, picking: false };
+  const watch = { shownAt: null, picking: false, retraceEvents: false };
   window.picshow = watch;
 
   function retrace(run) {
     const m = run.module;
     if (m === null) return;  // its first screen, before the module is known
     run.retraceMs = m._web_program_ms();
+    if (!watch.retraceEvents) return;
     const dac = m.HEAPU8.subarray(m._web_dac(), m._web_dac() + 768);
     let level = 0;
     for (let i = 0; i < dac.length; i++) level += dac[i];

@@ -122,6 +122,7 @@ class Browser:
         """From now on the page's retrace events are kept, for retraces()."""
         self.driver.execute_script("""
             window.testRetraces = [];
+            picshow.retraceEvents = true;
             if (!window.testRecording) {
               window.testRecording = true;
               document.getElementById('screen').addEventListener('picshow-retrace',
