@@ -1,7 +1,9 @@
 // Inside the decode library: the EXIF Orientation tag, as a camera writes
 // it when it stores the sensor's rows as they came and leaves the turn to
-// the viewer. Read with libexif, which parses the file's bytes as any
-// decoding library does: the decoders read it, so it runs in their child.
+// the viewer. Each decoder finds the file's EXIF block with its own
+// library (libjpeg's saved APP1 markers, libpng's eXIf, libwebpdemux's
+// EXIF chunk), wherever the block sits among the file's other segments;
+// libexif reads the tag from it. Both run in the decoders' child.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +11,10 @@
 
 namespace decode {
 
-// The Orientation (1 to 8) of the main picture in a JPEG's APP1 segment, a
-// PNG's eXIf chunk or a WebP's EXIF chunk; 1, the picture as stored, when
-// the file has none or an unreadable one.
-int ExifOrientation(const uint8_t* data, size_t size);
+// The Orientation (1 to 8) of the main picture in an EXIF block: the TIFF
+// structure, with or without the "Exif\0\0" that a JPEG's APP1 segment and
+// some WebP files put before it. 1, the picture as stored, when the block
+// is empty, unreadable, has no such tag or a value outside 1 to 8.
+int ExifOrientation(const uint8_t* block, size_t size);
 
 }  // namespace decode

@@ -10,6 +10,7 @@
 #include <jerror.h>
 
 #include <csetjmp>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -109,6 +110,21 @@ void Read(jpeg_decompress_struct& d, Context& c) {
   }
 }
 
+// The EXIF block of the first APP1 segment that holds one ("Exif\0\0" and
+// the TIFF structure; XMP shares the marker), wherever it sits among the
+// segments before the first scan: cameras put it first, but editors write
+// a COM, DQT or another APP segment before it. libjpeg keeps the segments
+// that jpeg_save_markers asked for.
+int Orientation(const jpeg_decompress_struct& d) {
+  for (jpeg_saved_marker_ptr m = d.marker_list; m != nullptr; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 &&
+        std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+      return ExifOrientation(m->data, m->data_length);
+    }
+  }
+  return 1;
+}
+
 // The decompressor, released however the decode ends.
 struct Decompressor {
   jpeg_decompress_struct d;
@@ -140,6 +156,8 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size) {
   d.mem->max_memory_to_use = kDecoderBytes;
   c.progress.progress_monitor = OnProgress;
   d.progress = &c.progress;
+  // An APP1 segment is at most 64 KiB.
+  jpeg_save_markers(&d, JPEG_APP0 + 1, 0xFFFF);
   jpeg_mem_src(&d, data, static_cast<unsigned long>(size));
   Read(d, c);
   // Not jpeg_finish_decompress: what follows the last pixel does not matter.
@@ -147,7 +165,7 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size) {
   Decoded out = c.shrinker->Finish();
   out.picture_width = width;
   out.picture_height = height;
-  out.orientation = ExifOrientation(data, size);
+  out.orientation = Orientation(d);
   return out;
 }
 

@@ -135,6 +135,15 @@ void Read(png_structp png, png_infop info, Context& c) {
   }
 }
 
+// The orientation in the eXIf chunk, which libpng reads among the chunks
+// before the first IDAT, where the format puts it.
+int Orientation(png_structp png, png_infop info) {
+  png_uint_32 size = 0;
+  png_bytep block = nullptr;
+  if (!png_get_eXIf_1(png, info, &size, &block)) return 1;
+  return ExifOrientation(block, size);
+}
+
 // libpng's two structures, released however the decode ends.
 struct Structs {
   png_structp png = nullptr;
@@ -167,11 +176,13 @@ Decoded DecodePng(const uint8_t* data, size_t size) {
   png_set_user_limits(png, side, side);
   png_set_chunk_malloc_max(png, kChunkBytes);
   png_set_chunk_cache_max(png, 100);
-  // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread:
-  // nothing here looks at text, profiles or the rest, and a zTXt chunk of
-  // a few kilobytes inflates to megabytes. The EXIF orientation of eXIf is
-  // read from the file's bytes by ExifOrientation, not through libpng.
+  // Every chunk but IHDR, PLTE, tRNS, IDAT, IEND and eXIf is skipped
+  // unread: nothing here looks at text, profiles or the rest, and a zTXt
+  // chunk of a few kilobytes inflates to megabytes. eXIf, handled by libpng
+  // itself again, holds the orientation (and is never compressed).
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  static const png_byte kExif[] = "eXIf";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kExif, 1);
   // A bad CRC on a critical chunk ends the decode; an ancillary chunk with
   // one is dropped.
   png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_DEFAULT);
@@ -181,7 +192,7 @@ Decoded DecodePng(const uint8_t* data, size_t size) {
     for (int i = 0; i < 256; ++i) palette.insert(palette.end(), &c.palette[4 * i], &c.palette[4 * i + 3]);
   }
   Decoded out = c.shrinker->Finish(std::move(palette));
-  out.orientation = ExifOrientation(data, size);
+  out.orientation = Orientation(png, s.info);
   return out;
 }
 

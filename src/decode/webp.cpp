@@ -89,6 +89,20 @@ Decoded FirstFrame(const uint8_t* data, size_t size) {
   return d;
 }
 
+// The orientation in the EXIF chunk of an extended WebP, which
+// libwebpdemux finds wherever it sits among the chunks; 1 when the file has
+// none or the demuxer cannot read the file's chunks.
+int Orientation(const uint8_t* data, size_t size) {
+  const WebPData whole{data, size};
+  std::unique_ptr<WebPDemuxer, DemuxFree> demux(WebPDemux(&whole));
+  if (!demux || !(WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG)) return 1;
+  WebPChunkIterator chunk;
+  if (!WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk)) return 1;
+  const int orientation = ExifOrientation(chunk.chunk.bytes, chunk.chunk.size);
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return orientation;
+}
+
 }  // namespace
 
 Decoded DecodeWebp(const uint8_t* data, size_t size) {
@@ -104,7 +118,7 @@ Decoded DecodeWebp(const uint8_t* data, size_t size) {
     d = Canvas(features.width, features.height, ShrinkFactor(features.width, features.height));
     DecodeStill(data, size, d.width, d.height, d.rgba.data(), d.width * 4, d.rgba.size());
   }
-  d.orientation = ExifOrientation(data, size);
+  d.orientation = Orientation(data, size);
   return d;
 }
 

@@ -313,13 +313,12 @@ TEST_P(Orientation, ShownUprightAsThePictureStoredUpright) {
   support::Outcome r;
   EXPECT_EQ(support::ShownFrame(PICSHOW_RECORD, File("stored." + ext), {}, &r), want)
       << "picshow-record";
-  const char* size = t.orientation >= 5 ? "48\u00d764 " : "64\u00d748 ";
+  const char* size = t.Read() >= 5 ? "48\u00d764 " : "64\u00d748 ";
   EXPECT_NE(r.err.find(std::string(size)), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find(" shown upright ") != std::string::npos, t.orientation != 1) << r.err;
+  EXPECT_EQ(r.err.find(" shown upright ") != std::string::npos, t.Read() != 1) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Turns, Orientation, testing::ValuesIn(support::Turns()), [](const auto& info) {
-  return std::string(info.param.extension) + std::to_string(info.param.orientation);
-});
+INSTANTIATE_TEST_SUITE_P(Turns, Orientation, testing::ValuesIn(support::Turns()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

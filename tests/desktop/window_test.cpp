@@ -462,10 +462,7 @@ TEST_P(WindowOrientation, ShowsThePictureUpright) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, WindowOrientation, ::testing::ValuesIn(support::Turns()),
-                         [](const auto& info) {
-                           return std::string(info.param.extension) +
-                                  std::to_string(info.param.orientation);
-                         });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The commands in a hint: each piece of its advice that reads "COMMAND
 // shows ...", with PICTURE standing for a picture of the user's own.

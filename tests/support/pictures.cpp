@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
 #include "support/temp_dir.h"
 
 namespace support {
@@ -43,19 +47,69 @@ void MakeNoisyPhoto(const std::string& directory, const std::string& name) {
 
 const std::vector<Turn>& Turns() {
   static const std::vector<Turn> turns = {
-      {"jpg", 1, {}},
-      {"jpg", 2, {"-flop"}},
-      {"jpg", 3, {"-rotate", "180"}},
-      {"jpg", 4, {"-flip"}},
-      {"jpg", 5, {"-transpose"}},
-      {"jpg", 6, {"-rotate", "-90"}},
-      {"jpg", 7, {"-transverse"}},
-      {"jpg", 8, {"-rotate", "90"}},
-      {"png", 6, {"-rotate", "-90"}},
-      {"webp", 8, {"-rotate", "90"}},
+      {"jpg1", "jpg", 1, {}},
+      {"jpg2", "jpg", 2, {"-flop"}},
+      {"jpg3", "jpg", 3, {"-rotate", "180"}},
+      {"jpg4", "jpg", 4, {"-flip"}},
+      {"jpg5", "jpg", 5, {"-transpose"}},
+      {"jpg6", "jpg", 6, {"-rotate", "-90"}},
+      {"jpg7", "jpg", 7, {"-transverse"}},
+      {"jpg8", "jpg", 8, {"-rotate", "90"}},
+      {"jpg3AfterOtherSegments", "jpg", 3, {"-rotate", "180"}, true},
+      {"jpg6AfterOtherSegments", "jpg", 6, {"-rotate", "-90"}, true},
+      {"jpg0", "jpg", 0, {}},
+      {"jpg9", "jpg", 9, {}},
+      {"jpg65535AfterOtherSegments", "jpg", 65535, {}, true},
+      {"png2", "png", 2, {"-flop"}},
+      {"png6", "png", 6, {"-rotate", "-90"}},
+      {"png9", "png", 9, {}},
+      {"webp6", "webp", 6, {"-rotate", "-90"}},
+      {"webp8", "webp", 8, {"-rotate", "90"}},
+      {"webp0", "webp", 0, {}},
   };
   return turns;
 }
+
+namespace {
+
+// file with its APP1 segment of EXIF moved to just before its frame header
+// (SOF), after its DQT segments, and a COM segment in its place; the test
+// fails unless a DQT segment then comes before the EXIF.
+void MoveExifLate(const std::string& file) {
+  std::vector<uint8_t> d = ReadBytes(file);
+  struct Segment {
+    size_t at, size;
+    uint8_t marker;
+  };
+  std::vector<Segment> segments;
+  size_t at = 2;
+  while (at + 4 <= d.size() && d[at] == 0xFF && d[at + 1] != 0xDA) {
+    const size_t size = 2 + (size_t{d[at + 2]} << 8 | d[at + 3]);
+    segments.push_back({at, size, d[at + 1]});
+    at += size;
+  }
+  auto exif = std::find_if(segments.begin(), segments.end(), [&d](const Segment& s) {
+    return s.marker == 0xE1 && s.size >= 10 && std::memcmp(&d[s.at + 4], "Exif", 4) == 0;
+  });
+  auto frame = std::find_if(segments.begin(), segments.end(), [](const Segment& s) {
+    return s.marker >= 0xC0 && s.marker <= 0xC2;
+  });
+  ASSERT_TRUE(exif != segments.end() && frame != segments.end() && exif < frame) << file;
+  ASSERT_TRUE(std::any_of(exif + 1, frame, [](const Segment& s) { return s.marker == 0xDB; }))
+      << file << ": no DQT segment to put the EXIF after";
+  static const char kComment[] = "\xff\xfe\0\x11made for a test";
+  const std::vector<uint8_t> app1(d.begin() + exif->at, d.begin() + exif->at + exif->size);
+  std::vector<uint8_t> moved(d.begin(), d.begin() + exif->at);
+  moved.insert(moved.end(), kComment, kComment + sizeof kComment - 1);
+  moved.insert(moved.end(), d.begin() + exif->at + exif->size, d.begin() + frame->at);
+  moved.insert(moved.end(), app1.begin(), app1.end());
+  moved.insert(moved.end(), d.begin() + frame->at, d.end());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(moved.data()), static_cast<std::streamsize>(moved.size()));
+  ASSERT_TRUE(out.flush()) << file;
+}
+
+}  // namespace
 
 void MakeTurnedPictures(const std::string& directory, const Turn& turn) {
   std::vector<uint8_t> rgb;
@@ -83,6 +137,7 @@ void MakeTurnedPictures(const std::string& directory, const Turn& turn) {
   MakeWithTool({"exiftool", "-q", "-n", "-overwrite_original",
                 "-Orientation=" + std::to_string(turn.orientation), "stored." + ext},
                directory);
+  if (turn.exif_late) MoveExifLate(directory + "/stored." + ext);
 }
 
 }  // namespace support

@@ -34,19 +34,28 @@ void MakeNoisyPhoto(const std::string& directory, const std::string& name);
 
 // The EXIF orientations as a camera writes them: the picture as stored in
 // a file of that extension, the tag that tells a viewer how to turn it, and
-// what ImageMagick does to the upright picture to store it so.
+// what ImageMagick does to the upright picture to store it so. A tag
+// outside 1 to 8 means nothing: the picture is shown as stored.
 struct Turn {
+  const char* name;  // the test's, unique in Turns()
   const char* extension;
   int orientation;
   std::vector<std::string> stored;
+  // A JPEG whose EXIF segment follows its COM and DQT segments, as editors
+  // write it, instead of coming first.
+  bool exif_late = false;
+  // What a viewer turns the picture by: the tag, or 1 for nonsense.
+  int Read() const { return orientation >= 1 && orientation <= 8 ? orientation : 1; }
 };
-// All eight in JPEG, as phones write them, and one each in PNG and WebP.
+// All eight in JPEG, as phones write them; JPEGs whose EXIF follows other
+// segments; some in PNG's eXIf and WebP's EXIF; and nonsense tags in each.
 const std::vector<Turn>& Turns();
 
 // Writes upright.EXT, a picture of twelve 16x16 blocks (64x48) each of a
 // brightness of its own, 17 levels apart at least, so that every turn and
 // mirror of it shows as another picture; and stored.EXT, the same picture
-// stored as turn says, its tag written by exiftool. The JPEGs are written
+// stored as turn says, its tag written by exiftool (and then its EXIF
+// segment moved after the others where turn says so). The JPEGs are written
 // at quality 100 without chroma subsampling, WebP losslessly: every
 // block's colour comes back exactly.
 void MakeTurnedPictures(const std::string& directory, const Turn& turn);
