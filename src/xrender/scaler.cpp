@@ -4,6 +4,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/render.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -21,8 +22,10 @@ struct Scaler::State {
   GC gc = nullptr;
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
-  bool shared = false;              // the image is in shared memory...
-  bool shared_pixmap = false;       // ...and the server draws from it directly
+  bool shared = false;              // the image is in shared memory
+  // The request that last sent the shared image, whose completion event
+  // says that the server has copied it (0: none outstanding).
+  unsigned long sending = 0;
   screen::Rect scaled{0, 0, 0, 0};  // the picture the source's transform is set for
   screen::Size filled{0, 0};        // the window size the bars were filled for
   bool uploaded = false;
@@ -126,19 +129,13 @@ bool Scaler::Start(Display* display, Window window) {
     Stop();
     return false;
   }
-  // A pixmap in the image's own shared memory spares the server a copy at
-  // every present.
-  int major = 0;
-  int minor = 0;
-  Bool pixmaps = False;
-  s->shared_pixmap = s->shared && XShmQueryVersion(s->display, &major, &minor, &pixmaps) &&
-                     pixmaps && XShmPixmapFormat(s->display) == ZPixmap &&
-                     s->image->bytes_per_line == screen::kFrameWidth * 4;
-  s->pixmap = s->shared_pixmap
-                  ? XShmCreatePixmap(s->display, s->window, s->shm.shmaddr, &s->shm,
-                                     screen::kFrameWidth, screen::kFrameHeight, attributes.depth)
-                  : XCreatePixmap(s->display, s->window, screen::kFrameWidth, screen::kFrameHeight,
-                                  attributes.depth);
+  // The server copies each present from the shared image into this pixmap
+  // and says when it has (a completion event), so the image is written
+  // again without a round trip. A pixmap in the shared memory itself would
+  // spare that copy, but the server reads it at every draw, and nothing
+  // tells when it is done short of asking.
+  s->pixmap = XCreatePixmap(s->display, s->window, screen::kFrameWidth, screen::kFrameHeight,
+                            attributes.depth);
   s->gc = XCreateGC(s->display, s->pixmap, 0, nullptr);
   s->source = XRenderCreatePicture(s->display, s->pixmap, format, 0, nullptr);
   s->target = XRenderCreatePicture(s->display, s->window, format, 0, nullptr);
@@ -174,21 +171,42 @@ void Scaler::Stop() {
   state_.reset();
 }
 
+namespace {
+
+// Waits until the server has copied the shared image out, which it says
+// with the completion event of the request that sent it; by the time of the
+// next present it has, as a rule, and nothing waits. Whoever reads the
+// connection's events (SDL, the saver's loop) takes that event in passing,
+// and Xlib then knows the request done; an error of that request would
+// tell it as well.
+void WaitUntilCopied(Display* display, unsigned long& sending) {
+  if (sending == 0) return;
+  XFlush(display);
+  while (LastKnownRequestProcessed(display) < sending) {
+    pollfd in{ConnectionNumber(display), POLLIN, 0};
+    poll(&in, 1, -1);
+    XEventsQueued(display, QueuedAfterReading);
+  }
+  sending = 0;
+}
+
+}  // namespace
+
 void Scaler::Upload(const screen::Frame& frame, const uint32_t* colours) {
   if (!state_) return;
   State& s = *state_;
   uint32_t pixels[screen::kDacEntries];
   for (int i = 0; i < screen::kDacEntries; ++i) pixels[i] = colours[i] & 0xFFFFFF;
-  // The server has read the image since it was last written.
+  if (s.shared) WaitUntilCopied(s.display, s.sending);
   screen::Colourise(frame.data(), screen::kFrameWidth, screen::kFrameHeight, pixels,
                     reinterpret_cast<uint32_t*>(s.image->data),
                     static_cast<size_t>(s.image->bytes_per_line), screen::Stores::kStreaming);
-  if (s.shared_pixmap) {
-    // The pixmap is the image.
-  } else if (s.shared) {
+  if (s.shared) {
+    s.sending = NextRequest(s.display);
     XShmPutImage(s.display, s.pixmap, s.gc, s.image, 0, 0, 0, 0, screen::kFrameWidth,
-                 screen::kFrameHeight, False);
+                 screen::kFrameHeight, True);
   } else {
+    // Xlib copies the image into its request at once.
     XPutImage(s.display, s.pixmap, s.gc, s.image, 0, 0, 0, 0, screen::kFrameWidth,
               screen::kFrameHeight);
   }
@@ -227,9 +245,8 @@ void Scaler::Draw(screen::Size output, screen::Rect picture, bool whole) {
   }
   XRenderComposite(s.display, PictOpSrc, s.source, None, s.target, 0, 0, 0, 0, picture.x, picture.y,
                    picture.w, picture.h);
-  // The shared image is written again at the next present: the server
-  // must be done with it. An error of a lost window shows up here too.
-  XSync(s.display, False);
+  // No round trip: an error of a lost window comes with the events.
+  XFlush(s.display);
 }
 
 bool IsWindowGoneError(const XErrorEvent& error, XID window, const Scaler* scaler) {

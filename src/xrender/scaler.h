@@ -43,7 +43,7 @@ class Scaler {
   // to the server, which keeps it for Draw.
   void Upload(const screen::Frame& frame, const uint32_t* colours);
   // Draws what was last uploaded into picture within a window of size
-  // output, and waits until the server has done it. The rest of the window
+  // output, and sends it without waiting for the server. The rest of the window
   // is filled black when its size changed since the last draw, or when
   // whole (the window lost what it showed).
   void Draw(screen::Size output, screen::Rect picture, bool whole);
