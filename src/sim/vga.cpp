@@ -65,8 +65,14 @@ uint8_t Vga::ReadStatus() {
     // The program is polling for a change of the bit: let the clock run to
     // it. A real clock may wake a little late; the read still reports the
     // change it waited for, as a poll at that very moment would have.
+    // The end of a retrace comes kRetraceLines after its start, too soon
+    // to be worth a sleep.
     const int64_t change = NextChange(now);
-    clock_.WaitUntil(change);
+    if (retrace) {
+      clock_.PassUntil(change);
+    } else {
+      clock_.WaitUntil(change);
+    }
     FireRetracesUpTo(change);
     retrace = !retrace;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/pc.h"
+#include "sim/clock.h"
 #include "sim/machine.h"
 
 namespace {
@@ -21,6 +22,16 @@ class WatchedClock : public sim::VirtualClock {
   std::vector<int64_t> waits;
 };
 
+// The same, telling the waits that may be passed over from the others.
+class PassingClock : public WatchedClock {
+ public:
+  void PassUntil(int64_t line) override {
+    passes.push_back(line);
+    VirtualClock::WaitUntil(line);
+  }
+  std::vector<int64_t> passes;
+};
+
 TEST(FrontEnd, MachineWaitsOnTheClockItIsGiven) {
   auto clock = std::make_shared<WatchedClock>();
   sim::MachineOptions options;
@@ -33,6 +44,38 @@ TEST(FrontEnd, MachineWaitsOnTheClockItIsGiven) {
   });
   EXPECT_EQ(clock->waits, (std::vector<int64_t>{412, 414}));
   EXPECT_EQ(machine.vga().retraces(), 1);
+}
+
+// A clock that sleeps sleeps once a frame: the end of the retrace, two
+// lines after its start, is passed over, and the program sees the same
+// lines as in a plain wait.
+TEST(FrontEnd, OnlyTheWaitForTheEndOfTheRetraceMayBePassedOver) {
+  auto clock = std::make_shared<PassingClock>();
+  sim::MachineOptions options;
+  options.clock = clock;
+  sim::Machine machine(options);
+  machine.Run([] {
+    for (int i = 0; i < 2; ++i) {
+      while ((pc::InPort(0x3DA) & 0x08) == 0) {}
+      while ((pc::InPort(0x3DA) & 0x08) != 0) {}
+    }
+  });
+  EXPECT_EQ(clock->waits, (std::vector<int64_t>{412, 412 + 449}));
+  EXPECT_EQ(clock->passes, (std::vector<int64_t>{414, 414 + 449}));
+  EXPECT_EQ(machine.vga().retraces(), 2);
+}
+
+// Real time moved on never runs back, and a wait up to the line passed to
+// returns without sleeping (an hour ahead: a sleep would be the test's
+// time limit).
+TEST(FrontEnd, RealTimePassedOverStaysAheadUntilTheClockCatchesUp) {
+  sim::RealClock clock;
+  const int64_t ahead = clock.Now() + 3600 * sim::kLinesPerSecond;
+  clock.PassUntil(ahead);
+  EXPECT_GE(clock.Now(), ahead);
+  clock.WaitUntil(ahead);
+  clock.PassUntil(ahead - 10);
+  EXPECT_GE(clock.Now(), ahead);
 }
 
 TEST(FrontEnd, HaltHookSeesEveryEndBeforeTheUnwind) {
