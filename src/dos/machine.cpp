@@ -67,16 +67,6 @@ uint8_t ReadBiosRows() {
   return rows;
 }
 
-uint8_t InPort(uint16_t port) {
-  uint8_t value;
-  asm volatile("inb %1, %0" : "=a"(value) : "d"(port));
-  return value;
-}
-
-void OutPort(uint16_t port, uint8_t value) {
-  asm volatile("outb %0, %1" : : "a"(value), "d"(port));
-}
-
 Block VideoFrame() { return Block{kFrameSegment}; }
 
 uint8_t ConsoleInputStatus() {

@@ -32,6 +32,12 @@ uint8_t ReadBiosRows();
 uint8_t InPort(uint16_t port);
 void OutPort(uint16_t port, uint8_t value);
 
+// count bytes out to port, from bytes[0] on, or in from port into bytes[0]
+// on: the same accesses, in the same order and with nothing between them,
+// as count calls of OutPort or InPort, for a block of the DAC's data.
+void OutPortBytes(uint16_t port, const uint8_t* bytes, uint16_t count);
+void InPortBytes(uint16_t port, uint8_t* bytes, uint16_t count);
+
 // Memory outside the program's own variables: heap blocks and the frame.
 // A Block names the first byte of one such object of up to 65535 bytes; the
 // functions below reach its bytes by their offset from that first byte, and
@@ -118,3 +124,7 @@ void WriteOutput(const char* text, uint16_t length);
 // program's segments (src/dos/include), the flat memory of the host
 // (src/sim/include).
 #include "pc/block.h"
+
+// The ports: inline instructions on DOS (src/dos/include), functions of the
+// simulated PC on the host (src/sim/include).
+#include "pc/ports.h"

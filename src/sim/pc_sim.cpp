@@ -34,6 +34,14 @@ uint8_t InPort(uint16_t port) { return Machine::Current().vga().In(port); }
 
 void OutPort(uint16_t port, uint8_t value) { Machine::Current().vga().Out(port, value); }
 
+void OutPortBytes(uint16_t port, const uint8_t* bytes, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) OutPort(port, bytes[i]);
+}
+
+void InPortBytes(uint16_t port, uint8_t* bytes, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) bytes[i] = InPort(port);
+}
+
 Block VideoFrame() { return Block{Machine::Current().vga().frame()}; }
 
 uint8_t ConsoleInputStatus() {

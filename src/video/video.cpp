@@ -95,23 +95,16 @@ void PutBlock(uint16_t x, uint16_t y, pc::Block source, uint16_t width, uint16_t
   }
 }
 
+// The 768 bytes of a palette go to the data port as one block: red, green
+// and blue of entry 0, then of entry 1, and so on, the DAC's own order.
 void SetPalette(const Palette& p) {
   pc::OutPort(DacWriteIndexPort, 0);
-  for (uint8_t i = 0;; ++i) {
-    WriteDacEntry(p.Entries[i]);
-    if (i == 255) break;
-  }
+  pc::OutPortBytes(DacDataPort, reinterpret_cast<const uint8_t*>(&p), sizeof p);
 }
 
 void GetPalette(Palette& p) {
   pc::OutPort(DacReadIndexPort, 0);
-  for (uint8_t i = 0;; ++i) {
-    PaletteEntry& e = p.Entries[i];
-    e.Red = pc::InPort(DacDataPort);
-    e.Green = pc::InPort(DacDataPort);
-    e.Blue = pc::InPort(DacDataPort);
-    if (i == 255) break;
-  }
+  pc::InPortBytes(DacDataPort, reinterpret_cast<uint8_t*>(&p), sizeof p);
 }
 
 void BlackPalette() {
