@@ -248,7 +248,7 @@ Offer OfferPicture(sim::Files& files, const std::string& path, const Choice& cho
     files.Hold(PictureFileName, converted.pcx);
     offer.converted = true;
   } catch (const host::FileError& e) {
-    offer.refused = host::kDataExit;
+    offer.refused = e.exit_code;
     offer.line = host::ShownName(path) + ": " + e.reason;
   } catch (const std::exception& e) {
     offer.refused = host::kDataExit;
@@ -346,7 +346,7 @@ std::string EndLine(const std::string& program, const Offer& offer, int exit_cod
     return program + ": the program has too little memory for its " +
            std::to_string(PictureSize) + "-byte picture buffer";
   }
-  const std::string where = offer.path.empty() ? PictureFileName : offer.path;
+  const std::string where = offer.path.empty() ? PictureFileName : host::ShownName(offer.path);
   return program + ": " + where + " could not be read: the system refused a read or close " +
          "with DOS error " + std::to_string(exit_code);
 }

@@ -34,8 +34,10 @@ host::Manual Manual() {
                         "over its time or memory), or has no palette under --map index"},
       {host::kNoInputExit, "INPUT cannot be opened (missing, no access), is a directory, a "
                            "FIFO or a device, or a read of it fails"},
-      {host::kSoftwareExit, "a fault of the converter itself (memory runs out, no child "
-                            "process can be started, or its memory cannot be limited)"},
+      {host::kSoftwareExit, "a fault of the converter itself (memory runs out, or the "
+                            "decoder's memory cannot be limited)"},
+      {host::kOsErrorExit, "the decoder's process cannot be started (a limit on the user's "
+                           "processes, or no memory for one); OUTPUT is left as it was"},
       {host::kCannotCreateExit, "OUTPUT cannot be created or written (no such directory, no "
                                 "permission, a full disk), is INPUT, is not a regular file (a "
                                 "directory, a device, a FIFO, a socket, or a link to one), "

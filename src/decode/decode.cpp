@@ -300,7 +300,7 @@ Decoded DecodeContained(const char* format, Decoder decoder, const Input& input,
     const std::string reason = std::strerror(errno);
     close(fds[0]);
     close(fds[1]);
-    throw FileError{host::kSoftwareExit, path, "cannot start the decoder: " + reason};
+    throw FileError{host::kOsErrorExit, path, "cannot start the decoder: " + reason};
   }
   if (pid == 0) {
     close(fds[0]);

@@ -1,6 +1,7 @@
 #include "frontend/live.h"
 
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "frontend/timing.h"
@@ -14,7 +15,16 @@ Live::Live(sim::Machine& machine, Presenter& presenter, const char* program)
     : machine_(machine), presenter_(presenter), program_(program), seam_(machine, *this, program) {}
 
 End Live::Run() {
-  std::thread program([this] { seam_.Run(); });
+  std::thread program;
+  try {
+    program = std::thread([this] { seam_.Run(); });
+  } catch (const std::system_error& e) {
+    // A limit on the user's processes, or no memory for the stack.
+    std::fprintf(stderr, "%s: cannot start the program's thread: %s\n", program_,
+                 e.code().message().c_str());
+    end_.code = host::kOsErrorExit;
+    return end_;
+  }
   PresentingLoop();
   program.join();
   return end_;

@@ -154,6 +154,7 @@ std::vector<ExitCode> ShowExitCodes() {
                     "read or close"},
       {kSoftwareExit, "a misuse of the simulated PC: a fault of the program, not of the "
                       "picture"},
+      {kOsErrorExit, kNoThreadReason},
   };
 }
 

@@ -55,6 +55,13 @@ std::vector<ExitCode> ShowExitCodes();
 // kIoErrorExit, which includes kInfoOutputFailure.
 std::vector<ExitCode> CommonExitCodes();
 
+// The reason for kOsErrorExit of every program that starts threads or
+// processes.
+inline constexpr const char kNoThreadReason[] =
+    "no thread or process can be started (a limit on the user's processes, or no memory for "
+    "one): the show's thread, the decoder's process or the export's threads; any file that "
+    "was to be replaced is left as it was";
+
 // The reason for kIoErrorExit that every program shares, for its row of
 // that code.
 inline constexpr const char kInfoOutputFailure[] =

@@ -140,6 +140,10 @@ int FinishVideo(const Options& options, VideoExport& video, Progress& progress,
     ReportUnwritten(options.video_file, reason);
     return host::kIoErrorExit;
   }
+  if (outcome == VideoExport::Outcome::kNoThread) {
+    ReportUnwritten(options.video_file, error);
+    return host::kOsErrorExit;
+  }
   return code;
 }
 
@@ -206,7 +210,7 @@ int RunSession(const Options& options) {
   if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
   if (video) {
     code = FinishVideo(options, *video, progress, dumps[Dump::kVideo], code);
-    if (code == host::kIoErrorExit) return code;
+    if (code == host::kIoErrorExit || code == host::kOsErrorExit) return code;
   }
   return CommitDumps(named) ? code : host::kIoErrorExit;
 }

@@ -131,7 +131,7 @@ VideoExport::Outcome VideoExport::Finish(std::string& error) {
   }
   if (!writer_->error().empty() || !writer_->End(end_ms)) {
     error = writer_->error();
-    return Outcome::kFailed;
+    return writer_->no_thread() ? Outcome::kNoThread : Outcome::kFailed;
   }
   return Outcome::kWritten;
 }

@@ -91,7 +91,8 @@ class ShotWriter;
 // signals or the terminal; all calls come from one thread.
 class VideoExport {
  public:
-  enum class Outcome { kWritten, kNothingToShow, kFailed };
+  // kNoThread: failed, as no thread of the encoder could be started.
+  enum class Outcome { kWritten, kNothingToShow, kFailed, kNoThread };
 
   VideoExport(const VideoSettings& settings, ByteSink& sink);
   ~VideoExport();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "record/video.h"
@@ -44,6 +45,9 @@ class ShotWriter {
   // After the last shot, which lasts until end_ms: the rest of the file.
   virtual bool End(int64_t end_ms) = 0;
   const std::string& error() const { return error_; }
+  // The failure was that the system would start no more threads (a limit
+  // on the user's processes, or no memory for a thread's stack).
+  bool no_thread() const { return no_thread_; }
   // Called with the number of frames encoded, on the caller's thread.
   void OnDone(std::function<void(size_t)> done) { done_ = std::move(done); }
 
@@ -52,12 +56,17 @@ class ShotWriter {
     if (error_.empty()) error_ = error;
     return false;
   }
+  bool FailNoThread(const std::system_error& e) {
+    if (error_.empty()) no_thread_ = true;
+    return Fail(std::string("cannot start a thread for the encoder: ") + e.code().message());
+  }
   void Done(size_t frames) const {
     if (done_) done_(frames);
   }
 
  private:
   std::string error_;
+  bool no_thread_ = false;
   std::function<void(size_t)> done_;
 };
 

@@ -233,7 +233,12 @@ class WebpWriter : public ShotWriter {
       return Drain(0);
     }
     if (workers_.empty()) {
-      for (int i = 0; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
+      // The threads that did start are joined by the destructor.
+      try {
+        for (int i = 0; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
+      } catch (const std::system_error& e) {
+        return FailNoThread(e);
+      }
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);

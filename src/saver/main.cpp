@@ -65,6 +65,8 @@ host::Manual Manual() {
       {host::kUnavailableExit,
        "no display, the window cannot be drawn into, or the window or the display went away; "
        "one line on standard error names the cause"},
+      {host::kOsErrorExit, "the show's thread cannot be started (a limit on the user's "
+                           "processes, or no memory for one)"},
       {host::kIoErrorExit, host::kInfoOutputFailure},
   };
   for (const host::ExitCode& c : host::CommonExitCodes()) m.exit_codes.push_back(c);

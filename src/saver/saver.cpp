@@ -40,7 +40,9 @@ std::vector<std::string> FolderPictures(const std::string& folder) {
   return names;
 }
 
-enum class Outcome { kShown, kSkipped, kStopped, kLost };
+// kNoThread: the show's thread could not start, which no other picture
+// changes.
+enum class Outcome { kShown, kSkipped, kStopped, kLost, kNoThread };
 
 // What the show said before it ended without showing anything: its
 // load-failure line without the prefix, or its run-time-error report; the
@@ -72,8 +74,9 @@ Outcome ShowPicture(XPresenter& presenter, const std::string& path,
     return Outcome::kLost;
   }
   if (presenter.stopped()) return Outcome::kStopped;
+  if (end.code == host::kOsErrorExit && !presenter.opened()) return Outcome::kNoThread;
   if (options.note_ends) {
-    std::printf("%s: %s: ended with %d\n", kProgram, path.c_str(), end.code);
+    std::printf("%s: %s: ended with %d\n", kProgram, host::ShownName(path).c_str(), end.code);
     std::fflush(stdout);
   }
   if (!presenter.opened()) {
@@ -112,6 +115,7 @@ int RunSaver(const SaverOptions& options) {
       const Outcome outcome = ShowPicture(presenter, path, options);
       if (outcome == Outcome::kStopped) return 0;
       if (outcome == Outcome::kLost) return host::kUnavailableExit;
+      if (outcome == Outcome::kNoThread) return host::kOsErrorExit;
       if (outcome == Outcome::kShown) any_shown = true;
       if (StopSignalled()) return 0;
     }
