@@ -133,9 +133,14 @@ class Window : public ::testing::Test {
 
   // Waits for the window; fails the test if none comes.
   unsigned long WaitForWindow(const std::string& display = "") {
-    const unsigned long id =
-        FindShowWindow(display.empty() ? x_->display() : display, kWindowSeconds);
-    EXPECT_NE(id, 0u) << "no window; stderr: " << ReadText(dir_.File("err.txt"));
+    const std::string on = display.empty() ? x_->display() : display;
+    const unsigned long id = FindShowWindow(on, kWindowSeconds);
+    if (id == 0) {
+      std::string tree;
+      RunTool({"xwininfo", "-root", "-tree"}, on, kToolSeconds, &tree);
+      ADD_FAILURE() << "no window; " << (program_->running() ? "still running" : "ended")
+                    << "; stderr: " << ReadText(dir_.File("err.txt")) << "; windows:\n" << tree;
+    }
     return id;
   }
 
