@@ -164,12 +164,16 @@ class VideoRecorder : public testing::Test {
   void SetUp() override {
     dir_.Write("pics.d", fixture::PicturePcx(Pixels(), fixture::GreyPalette()));
   }
+  // The guard against an encoder that spins is its processor time, 300 s
+  // of it, where the largest export here takes under a minute; the clock's
+  // bound, for a recorder that waits forever, is far off, since a loaded
+  // machine stretches the clock of an export many times over.
   support::Outcome Run(const Args& args) {
     support::ChildOptions options;
     options.directory = dir_.path();
-    Args argv = {PICSHOW_RECORD};
+    Args argv = {"/bin/sh", "-c", "ulimit -t 300; exec \"$@\"", "sh", PICSHOW_RECORD};
     argv.insert(argv.end(), args.begin(), args.end());
-    return support::Run(argv, options, 120);
+    return support::Run(argv, options, 1200);
   }
   support::TempDir dir_;
 };
@@ -341,7 +345,7 @@ TEST_F(VideoRecorder, ProgressLineOnATerminal) {
   options.terminal = true;
   support::Child recorder({PICSHOW_RECORD, "--loop", "--video", "loop.gif"}, options);
   ASSERT_TRUE(recorder.started());
-  ASSERT_TRUE(recorder.Wait(120)) << "still running";
+  ASSERT_TRUE(recorder.Wait(600)) << "still running";
   EXPECT_EQ(recorder.signal(), 0);
   EXPECT_EQ(recorder.exit_code(), 0);
   const std::string seen = recorder.out();
