@@ -120,7 +120,13 @@ const Row kRows[] = {
     {"benchmark", {"benchmark"}, {NotConfigured("benchmarks", "libbenchmark-dev", "bench")}, true},
     // zlib is not in the table: libpng-dev, which the show needs, brings it.
     {"SDL2", {"SDL2"}, {ShowNeeds("libsdl2-dev")}, false},
-    {"X11", {"X11"}, {ShowNeeds("libx11-dev, libxrender-dev, libxext-dev")}, false},
+    // Without X11 the window presents through SDL's renderers alone.
+    {"X11",
+     {"X11"},
+     {"picshow-saver and the desktop's X server scaling not configured (no libx11-dev, "
+      "libxrender-dev or libxext-dev): install the 'show' group",
+      NotConfigured("window tests", "libx11-dev", "show")},
+     true},
     {"PNG", {"PNG"}, {ShowNeeds("libpng-dev")}, false},
     {"JPEG", {"JPEG"}, {ShowNeeds("libjpeg62-turbo-dev")}, false},
     {"GIF", {"GIF"}, {ShowNeeds("libgif-dev")}, false},
