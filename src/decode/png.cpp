@@ -135,8 +135,7 @@ void Read(png_structp png, png_infop info, Context& c) {
   }
 }
 
-// The orientation in the eXIf chunk, which libpng reads among the chunks
-// before the first IDAT, where the format puts it.
+// The orientation in the eXIf chunk, before or after the picture data.
 int Orientation(png_structp png, png_infop info) {
   png_uint_32 size = 0;
   png_bytep block = nullptr;
@@ -187,6 +186,10 @@ Decoded DecodePng(const uint8_t* data, size_t size) {
   // one is dropped.
   png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_DEFAULT);
   Read(png, s.info, c);
+  // An eXIf chunk may also follow the picture data, where libpng reads it
+  // with the chunks up to IEND; what goes wrong after the last pixel
+  // (a file cut short there) leaves the picture as it is.
+  if (setjmp(png_jmpbuf(png)) == 0) png_read_end(png, s.info);
   std::vector<uint8_t> palette;
   if (!c.palette.empty()) {
     for (int i = 0; i < 256; ++i) palette.insert(palette.end(), &c.palette[4 * i], &c.palette[4 * i + 3]);

@@ -62,6 +62,7 @@ const std::vector<Turn>& Turns() {
       {"jpg65535AfterOtherSegments", "jpg", 65535, {}, true},
       {"png2", "png", 2, {"-flop"}},
       {"png6", "png", 6, {"-rotate", "-90"}},
+      {"png8AfterThePictureData", "png", 8, {"-rotate", "90"}, true},
       {"png9", "png", 9, {}},
       {"webp6", "webp", 6, {"-rotate", "-90"}},
       {"webp8", "webp", 8, {"-rotate", "90"}},
@@ -71,6 +72,12 @@ const std::vector<Turn>& Turns() {
 }
 
 namespace {
+
+void Rewrite(const std::string& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.flush()) << file;
+}
 
 // file with its APP1 segment of EXIF moved to just before its frame header
 // (SOF), after its DQT segments, and a COM segment in its place; the test
@@ -104,9 +111,27 @@ void MoveExifLate(const std::string& file) {
   moved.insert(moved.end(), d.begin() + exif->at + exif->size, d.begin() + frame->at);
   moved.insert(moved.end(), app1.begin(), app1.end());
   moved.insert(moved.end(), d.begin() + frame->at, d.end());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(moved.data()), static_cast<std::streamsize>(moved.size()));
-  ASSERT_TRUE(out.flush()) << file;
+  Rewrite(file, moved);
+}
+
+// file with its eXIf chunk moved from before the picture data to just
+// before IEND, as some writers put it.
+void MoveExifChunkLate(const std::string& file) {
+  std::vector<uint8_t> d = ReadBytes(file);
+  size_t at = 8, exif = 0, exif_size = 0, end = 0;
+  while (at + 12 <= d.size()) {
+    const size_t size = 12 + (size_t{d[at]} << 24 | size_t{d[at + 1]} << 16 |
+                              size_t{d[at + 2]} << 8 | d[at + 3]);
+    if (std::memcmp(&d[at + 4], "eXIf", 4) == 0) exif = at, exif_size = size;
+    if (std::memcmp(&d[at + 4], "IEND", 4) == 0) end = at;
+    at += size;
+  }
+  ASSERT_TRUE(exif != 0 && end > exif) << file;
+  std::vector<uint8_t> moved(d.begin(), d.begin() + exif);
+  moved.insert(moved.end(), d.begin() + exif + exif_size, d.begin() + end);
+  moved.insert(moved.end(), d.begin() + exif, d.begin() + exif + exif_size);
+  moved.insert(moved.end(), d.begin() + end, d.end());
+  Rewrite(file, moved);
 }
 
 }  // namespace
@@ -137,7 +162,8 @@ void MakeTurnedPictures(const std::string& directory, const Turn& turn) {
   MakeWithTool({"exiftool", "-q", "-n", "-overwrite_original",
                 "-Orientation=" + std::to_string(turn.orientation), "stored." + ext},
                directory);
-  if (turn.exif_late) MoveExifLate(directory + "/stored." + ext);
+  if (turn.exif_late && ext == "jpg") MoveExifLate(directory + "/stored." + ext);
+  if (turn.exif_late && ext == "png") MoveExifChunkLate(directory + "/stored." + ext);
 }
 
 }  // namespace support

@@ -42,7 +42,7 @@ struct Turn {
   int orientation;
   std::vector<std::string> stored;
   // A JPEG whose EXIF segment follows its COM and DQT segments, as editors
-  // write it, instead of coming first.
+  // write it, instead of coming first; a PNG whose eXIf follows its IDAT.
   bool exif_late = false;
   // What a viewer turns the picture by: the tag, or 1 for nonsense.
   int Read() const { return orientation >= 1 && orientation <= 8 ? orientation : 1; }
