@@ -135,10 +135,12 @@ std::string GroupName(gid_t gid) {
 // process may not give the file the old owner or group (a user who is not
 // root, replacing a file of another user in a directory they may write),
 // the rename would hand the name to a file of theirs: refused, with why,
-// and the old file is left as it is. Empty when all went well.
+// and the old file is left as it is. A symbolic link is what the rename
+// replaces, not the file it leads to, whose owner the new file must not
+// get: it is replaced as a new file is made. Empty when all went well.
 std::string TakeOwnerAndMode(int fd, const std::string& path) {
   struct stat old;
-  if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+  if (lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
     return fchmod(fd, NewFileMode()) == 0 ? "" : std::strerror(errno);
   }
   struct stat made;

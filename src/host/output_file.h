@@ -46,7 +46,7 @@ class OutputFile {
   // the same signal (a signal that the program was started with ignored
   // stays ignored). The temporary file has the owner, group and permission
   // bits of the regular file it is to replace, or those that the umask
-  // gives a new file; a file whose owner or group the process may not give
+  // gives a new file (a symbolic link too, which the rename replaces); a file whose owner or group the process may not give
   // it is refused. False with reason set when the file cannot be begun.
   bool Begin(const std::string& path, const char* program, std::string& reason);
   bool begun() const { return stream_ != nullptr; }

@@ -117,6 +117,7 @@ struct KeptCase {
   bool setgid_dir;  // the directory is set-group-ID, of the group OtherGroup()
   uid_t uid;        // the old file's owner and group
   gid_t gid;
+  bool through_link = false;  // the writer is named a symbolic link to the old file
 };
 
 // Each writer on each case: the file it leaves has the old one's owner,
@@ -137,17 +138,26 @@ void ExpectKept(const ReplacedFiles& test, const std::vector<KeptCase>& cases) {
       const std::string target = dir.File(w.target);
       Status want{static_cast<mode_t>(0666 & ~Umask()), me, k.setgid_dir ? OtherGroup() : mine};
       if (k.old_file) {
-        dir.Write(w.target, kOld);
-        if (k.uid != me || k.gid != StatusOf(target).gid) {
-          ASSERT_EQ(chown(target.c_str(), k.uid, k.gid), 0);
+        const std::string old = k.through_link ? dir.File("old") : target;
+        dir.Write(k.through_link ? "old" : w.target, kOld);
+        if (k.uid != me || k.gid != StatusOf(old).gid) {
+          ASSERT_EQ(chown(old.c_str(), k.uid, k.gid), 0);
         }
-        ASSERT_EQ(chmod(target.c_str(), k.mode), 0);
-        want = StatusOf(target);
+        ASSERT_EQ(chmod(old.c_str(), k.mode), 0);
+        if (k.through_link) {
+          // The rename replaces the link: the file it led to keeps its bytes.
+          ASSERT_EQ(symlink("old", target.c_str()), 0);
+        } else {
+          want = StatusOf(target);
+        }
       }
       const support::Outcome r = test.Run(w, dir.path());
       EXPECT_EQ(r.exit_code, 0) << r.err;
       EXPECT_NE(support::ReadBytes(target), kOld) << "not replaced";
       EXPECT_EQ(Ls(StatusOf(target)), Ls(want));
+      if (k.through_link) {
+        EXPECT_EQ(support::ReadBytes(dir.File("old")), kOld);
+      }
     }
   }
 }
@@ -174,6 +184,8 @@ TEST_F(ReplacedFiles, AsRootTheNewFileKeepsTheOldOnesOwnerAndGroup) {
                         {"own group in a set-group-ID directory", true, 0640, true, 0, mine},
                         {"new file in a set-group-ID directory", false, 0, true, 0, mine},
                         {"another user's 0600", true, 0600, false, 4321, 4321},
+                        {"a link to another user's 0600, replaced as a new file", true, 0600,
+                         false, 4321, 4321, true},
                     });
 }
 
