@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -38,6 +39,20 @@ constexpr int kNoKeyFrames = 0;
 // the size of a smooth picture; below it a frame is about twice as large
 // (bench/video).
 constexpr int kLosslessMethod = 5;
+// Each thread's animation encoder holds about 34 bytes a pixel of the
+// canvas (its canvases, the lossless encoder's hash chains and the run's
+// frames: 94 MB at --scale 6, measured). The threads are as many as the
+// processors allow, but no more than keep the encoders within this much
+// memory together, so that the export's peak does not grow with the
+// machine's processor count.
+constexpr int64_t kEncoderBytesPerPixel = 36;
+constexpr int64_t kEncodersMemory = int64_t{512} << 20;
+
+int ThreadsWithinMemory(const Canvas& canvas, int threads) {
+  const int64_t per_thread = kEncoderBytesPerPixel * canvas.width() * canvas.height();
+  const int64_t fit = std::max<int64_t>(1, kEncodersMemory / per_thread);
+  return static_cast<int>(std::min<int64_t>(threads, fit));
+}
 constexpr float kLosslessQuality = 75;
 // Frames in a run: few, so that the runs share out evenly over any number
 // of processors (a loop is 51 runs, and the last round of them leaves few
@@ -181,7 +196,10 @@ bool TagIs(const uint8_t* chunk, const char* tag) { return std::memcmp(chunk, ta
 class WebpWriter : public ShotWriter {
  public:
   WebpWriter(ByteSink& sink, const Canvas& canvas, bool loop, int threads)
-      : sink_(sink), canvas_(canvas), loop_(loop), threads_(std::max(threads, 0)) {}
+      : sink_(sink),
+        canvas_(canvas),
+        loop_(loop),
+        threads_(threads > 0 ? ThreadsWithinMemory(canvas, threads) : 0) {}
 
   ~WebpWriter() override {
     {
