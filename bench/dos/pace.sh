@@ -20,7 +20,7 @@
 #   bench/dos/pace.sh [BUILD_DIR]      default: build
 # Environment: PACE_LOW, PACE_HIGH (search range, default 50 and 20000;
 # every halving of the cycles below full pace doubles the time of a run),
-# PACE_STEP (resolution, default 50), PACE_BUILT=1 (the programs are built
+# PACE_STEP (resolution, default 5: the floor lies near 136), PACE_BUILT=1 (the programs are built
 # already: make bench), PACE_V86=1 (PACE.COM runs under the
 # V86 monitor, in virtual-8086 mode, where every interrupt passes through
 # the monitor).
@@ -29,7 +29,7 @@ set -euo pipefail
 build=${1:-build}
 low=${PACE_LOW:-50}
 high=${PACE_HIGH:-20000}
-step=${PACE_STEP:-50}
+step=${PACE_STEP:-5}
 v86=${PACE_V86:-0}
 
 # make bench builds them first (PACE_BUILT=1), and a build must not start

@@ -67,8 +67,8 @@ void WriteRunErrorReport(uint8_t code, const void* place) {
 
 // DOS gives a program the whole of the block it loads it into, which for a
 // program loaded high (LH) is an upper memory block of a few dozen KiB,
-// while conventional memory lies free below. Whenever the heap cannot
-// supply the largest block there is, it takes the largest block DOS still
+// while conventional memory lies free below. Whenever the heap has no free
+// block as large as a Block can be, it takes the largest block DOS still
 // has as a further range, as long as that one is larger than any the heap
 // has. Loaded low into the largest block, the program seldom needs one.
 void GrowHeap() {
