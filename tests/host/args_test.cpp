@@ -35,9 +35,9 @@ host::Args Read(const Strings& args) {
   std::vector<const char*> argv = {"program"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   return host::Args(static_cast<int>(argv.size()), argv.data(),
-                    {{"--fill", host::Takes::kNothing},
-                     {"--map", host::Takes::kValue},
-                     {"--dac", host::Takes::kFile}},
+                    {{"--fill", host::Takes::kNothing, nullptr, "fill the screen"},
+                     {"--map", host::Takes::kValue, "HOW", "map the colours"},
+                     {"--dac", host::Takes::kFile, "FILE", "dump the DAC"}},
                     {1, 2, "no INPUT given", "one INPUT and one OUTPUT at most"});
 }
 
