@@ -47,8 +47,9 @@ int Report(const std::string& file, const std::string& reason, int code) {
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kOsFileExit;
   const host::Args args = convert::ReadArgs(argc, argv);
-  const int info = host::AnswerInfoRequest(args, convert::Manual());
-  if (info >= 0) return info;
+  if (const std::optional<int> info = host::AnswerInfoRequest(args, convert::Manual())) {
+    return *info;
+  }
   host::Misuse misuse;
   const std::optional<convert::Options> options = convert::ParseOptions(args, misuse);
   if (!options) return host::ReportMisuse("picshow-convert", misuse);

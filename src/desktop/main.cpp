@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kOsFileExit;
   const host::Manual manual = Manual();
   const host::Args args(argc, argv, manual.options, {0, 1, nullptr, "one picture at most"});
-  const int info = host::AnswerInfoRequest(args, manual);
-  if (info >= 0) return info;
+  if (const std::optional<int> info = host::AnswerInfoRequest(args, manual)) return *info;
   if (args.misuse()) return host::ReportMisuse("picshow", *args.misuse());
   host::Misuse misuse;
   const std::optional<convert::Choice> choice = convert::ChoiceOf(args, misuse);

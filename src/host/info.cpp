@@ -36,7 +36,7 @@ const char* SamplePicture() {
 
 const char* InstalledSamplePicture() { return PICSHOW_SAMPLE_PICTURE; }
 
-int AnswerInfoRequest(const Args& args, const Manual& manual) {
+std::optional<int> AnswerInfoRequest(const Args& args, const Manual& manual) {
   if (args.Has("--help")) {
     const char* format = std::getenv("PICSHOW_HELP_FORMAT");
     const std::string asked = format == nullptr ? "" : format;
@@ -55,7 +55,7 @@ int AnswerInfoRequest(const Args& args, const Manual& manual) {
   } else if (args.Has("--version")) {
     std::printf("%s %s\n", manual.name.c_str(), Version());
   } else {
-    return -1;
+    return std::nullopt;
   }
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kIoErrorExit;
 }

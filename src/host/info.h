@@ -1,6 +1,8 @@
 // What every host program answers to --help and --version.
 #pragma once
 
+#include <optional>
+
 #include "host/args.h"
 #include "host/manual.h"
 
@@ -26,15 +28,15 @@ const char* InstalledSamplePicture();
 // When the command line holds --help or --version, writes the manual as
 // help text (host::HelpText), or "name version" and a line end, to standard
 // output and returns the exit code the program must end with at once: 0,
-// or kIoErrorExit when standard output cannot take it. Returns -1 when
-// there is no such request. --help wins over --version, and both over a
-// misuse of the command line.
+// or kIoErrorExit when standard output cannot take it. Returns nothing when
+// there is no such request, and the program goes on. --help wins over
+// --version, and both over a misuse of the command line.
 //
 // The build asks for the other renderings of the same manual through the
 // environment: PICSHOW_HELP_FORMAT=man gives the man page (host::ManPage)
 // and PICSHOW_HELP_FORMAT=exit-codes the Markdown table of the exit codes
 // (host::ExitCodeTable) in place of the help text; any other value is a
 // bad command line.
-int AnswerInfoRequest(const Args& args, const Manual& manual);
+std::optional<int> AnswerInfoRequest(const Args& args, const Manual& manual);
 
 }  // namespace host

@@ -14,8 +14,9 @@
 int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kOsFileExit;
   const host::Args args = record::ReadArgs(argc, argv);
-  const int info = host::AnswerInfoRequest(args, record::Manual());
-  if (info >= 0) return info;
+  if (const std::optional<int> info = host::AnswerInfoRequest(args, record::Manual())) {
+    return *info;
+  }
   host::Misuse misuse;
   const std::optional<record::Options> options = record::ParseOptions(args, misuse);
   if (!options) return host::ReportMisuse("picshow-record", misuse);

@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
   const host::Manual manual = Manual();
   const host::Args args(argc, argv, manual.options,
                         {0, 0, nullptr, "no file: --picture FILE or --folder DIR"});
-  const int info = host::AnswerInfoRequest(args, manual);
-  if (info >= 0) return info;
+  if (const std::optional<int> info = host::AnswerInfoRequest(args, manual)) return *info;
   if (args.misuse()) return host::ReportMisuse(kProgram, *args.misuse());
   host::Misuse misuse;
   const std::optional<convert::Choice> choice = convert::ChoiceOf(args, misuse);

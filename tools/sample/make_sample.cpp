@@ -1,6 +1,7 @@
 // picshow-sample: writes the project's sample picture, a 320x200 PCX of
 // palette indices 1 to 255 drawn so that the colour cycling shows well.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,7 @@ int main(int argc, char** argv) {
   if (!host::OpenStandardFiles()) return host::kOsFileExit;
   const host::Manual manual = Manual();
   const host::Args args(argc, argv, manual.options, {1, 1, "no FILE given", "one FILE at most"});
-  const int info = host::AnswerInfoRequest(args, manual);
-  if (info >= 0) return info;
+  if (const std::optional<int> info = host::AnswerInfoRequest(args, manual)) return *info;
   if (args.misuse()) return host::ReportMisuse("picshow-sample", *args.misuse());
   fixture::Pattern pattern = fixture::Pattern::kTunnel;
   const std::string* name = args.Value("--pattern");
