@@ -30,13 +30,6 @@ void CheckOutput(const decode::Input& input, const std::string& output) {
   if (!refusal.empty()) throw host::FileError{host::kCannotCreateExit, output, refusal};
 }
 
-void WriteOutput(const std::string& output, const std::vector<uint8_t>& bytes) {
-  std::string reason;
-  if (!host::WriteWholeFile(output, "picshow-convert", bytes, reason)) {
-    throw host::FileError{host::kCannotCreateExit, output, reason};
-  }
-}
-
 int Report(const std::string& file, const std::string& reason, int code) {
   std::fprintf(stderr, "picshow-convert: %s: %s\n", host::ShownName(file).c_str(), reason.c_str());
   return code;
@@ -59,7 +52,7 @@ int main(int argc, char** argv) {
     const convert::Converted converted =
         convert::ConvertPicture(convert::DecodeUpright(input, options->input),
                                 options->choice, options->input);
-    WriteOutput(options->output, converted.pcx);
+    host::WriteWholeFile(options->output, "picshow-convert", converted.pcx);
     if (!converted.note.empty()) Report(options->output, converted.note, 0);
     return 0;
   } catch (const host::FileError& e) {

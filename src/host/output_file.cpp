@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/file_error.h"
 #include "host/path_name.h"
 #include "host/shown_name.h"
 
@@ -213,6 +214,11 @@ Named WhatPathNames(std::string path) {
   return Named::kFile;
 }
 
+// The error of a file that cannot be begun or put in place.
+[[noreturn]] void Unwritten(const std::string& path, std::string reason) {
+  throw FileError{kCannotCreateExit, path, std::move(reason)};
+}
+
 }  // namespace
 
 std::string OutputRefusal(const std::string& path) {
@@ -239,20 +245,14 @@ bool NamesFile(const std::string& path, dev_t device, ino_t inode) {
 
 OutputFile::~OutputFile() { Abandon(); }
 
-bool OutputFile::Begin(const std::string& path, const char* program, std::string& reason) {
+void OutputFile::Begin(const std::string& path, const char* program) {
   Abandon();
-  reason = OutputRefusal(path);
-  if (!reason.empty()) return false;
+  std::string reason = OutputRefusal(path);
+  if (!reason.empty()) Unwritten(path, reason);
   std::string temp = DirectoryOf(path) + "/." + program + ".XXXXXX";
-  if (temp.size() >= kPathBytes) {
-    reason = std::strerror(ENAMETOOLONG);
-    return false;
-  }
+  if (temp.size() >= kPathBytes) Unwritten(path, std::strerror(ENAMETOOLONG));
   const int slot = TakeSlot(temp);
-  if (slot < 0) {
-    reason = "too many files being written at once";
-    return false;
-  }
+  if (slot < 0) Unwritten(path, "too many files being written at once");
   // mkstemp fills in the name in place and may meet names of other
   // programs' files on the way, which a signal must not remove: the slot
   // counts only once the file is ours, and signals wait until then.
@@ -265,9 +265,8 @@ bool OutputFile::Begin(const std::string& path, const char* program, std::string
   if (fd >= 0) slots[slot].pending.store(true);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) {
-    reason = NoTemporary(path, made);
     ReleaseSlot(slot);
-    return false;
+    Unwritten(path, NoTemporary(path, made));
   }
   reason = TakeOwnerAndMode(fd, path);
   std::FILE* stream = reason.empty() ? fdopen(fd, "wb") : nullptr;
@@ -276,13 +275,12 @@ bool OutputFile::Begin(const std::string& path, const char* program, std::string
     close(fd);
     unlink(slots[slot].path);
     ReleaseSlot(slot);
-    return false;
+    Unwritten(path, reason);
   }
   path_ = path;
   stream_ = stream;
   slot_ = slot;
   error_ = 0;
-  return true;
 }
 
 bool OutputFile::Failed(int error) {
@@ -309,11 +307,8 @@ bool OutputFile::Overwrite(uint64_t offset, const void* data, size_t size) {
   return true;
 }
 
-bool OutputFile::Commit(std::string& reason) {
-  if (stream_ == nullptr) {
-    reason = "no file was begun";
-    return false;
-  }
+void OutputFile::Commit() {
+  if (stream_ == nullptr) Unwritten(path_, "no file was begun");
   errno = 0;
   if (std::fflush(stream_) != 0 || std::ferror(stream_)) Failed(errno);
   // A rename over an old file must not leave, after a crash of the
@@ -330,13 +325,11 @@ bool OutputFile::Commit(std::string& reason) {
   stream_ = nullptr;
   if (error_ == 0 && rename(slots[slot_].path, path_.c_str()) != 0) Failed(errno);
   if (error_ != 0) {
-    reason = std::strerror(error_);
     Abandon();
-    return false;
+    Unwritten(path_, std::strerror(error_));
   }
   ReleaseSlot(slot_);
   slot_ = -1;
-  return true;
 }
 
 void OutputFile::Abandon() {
@@ -348,12 +341,12 @@ void OutputFile::Abandon() {
   slot_ = -1;
 }
 
-bool WriteWholeFile(const std::string& path, const char* program, const std::vector<uint8_t>& bytes,
-                    std::string& reason) {
+void WriteWholeFile(const std::string& path, const char* program,
+                    const std::vector<uint8_t>& bytes) {
   OutputFile file;
-  if (!file.Begin(path, program, reason)) return false;
+  file.Begin(path, program);
   file.Append(bytes.data(), bytes.size());
-  return file.Commit(reason);
+  file.Commit();
 }
 
 }  // namespace host

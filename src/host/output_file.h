@@ -46,9 +46,11 @@ class OutputFile {
   // the same signal (a signal that the program was started with ignored
   // stays ignored). The temporary file has the owner, group and permission
   // bits of the regular file it is to replace, or those that the umask
-  // gives a new file (a symbolic link too, which the rename replaces); a file whose owner or group the process may not give
-  // it is refused. False with reason set when the file cannot be begun.
-  bool Begin(const std::string& path, const char* program, std::string& reason);
+  // gives a new file (a symbolic link too, which the rename replaces); a
+  // file whose owner or group the process may not give it is refused.
+  // Throws a host::FileError (kCannotCreateExit, path and the reason) when
+  // the file cannot be begun.
+  void Begin(const std::string& path, const char* program);
   bool begun() const { return stream_ != nullptr; }
 
   // Buffered writes at the end, and overwrites of bytes already written
@@ -62,9 +64,10 @@ class OutputFile {
   std::string failure() const;
 
   // Flushes the file (to disk when it replaces a regular file) and renames
-  // it over the target. False with reason set when anything failed; the
-  // target is then left as it was and the temporary file is removed.
-  bool Commit(std::string& reason);
+  // it over the target. Throws a host::FileError, as Begin does, when
+  // anything failed; the target is then left as it was and the temporary
+  // file is removed.
+  void Commit();
   // Removes the temporary file; the target stays as it was.
   void Abandon();
 
@@ -77,8 +80,9 @@ class OutputFile {
   int error_ = 0;  // the first failure's errno
 };
 
-// The whole of bytes as path: Begin, Append and Commit.
-bool WriteWholeFile(const std::string& path, const char* program, const std::vector<uint8_t>& bytes,
-                    std::string& reason);
+// The whole of bytes as path: Begin, Append and Commit, and their
+// host::FileError.
+void WriteWholeFile(const std::string& path, const char* program,
+                    const std::vector<uint8_t>& bytes);
 
 }  // namespace host

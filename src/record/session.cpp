@@ -12,6 +12,7 @@
 
 #include "convert/for_show.h"
 #include "host/exits.h"
+#include "host/file_error.h"
 #include "host/output_file.h"
 #include "host/shown_name.h"
 #include "record/run.h"
@@ -61,17 +62,21 @@ bool ReportUnwritten(const std::string& path, const std::string& reason) {
 }
 
 bool BeginDumps(const std::vector<NamedDump>& dumps) {
-  for (const NamedDump& d : dumps) {
-    std::string reason;
-    if (!d.file->Begin(*d.path, kProgram, reason)) return ReportUnwritten(*d.path, reason);
+  try {
+    for (const NamedDump& d : dumps) d.file->Begin(*d.path, kProgram);
+  } catch (const host::FileError& e) {
+    return ReportUnwritten(e.file, e.reason);
   }
   return true;
 }
 
 bool CommitDumps(const std::vector<NamedDump>& dumps) {
-  for (const NamedDump& d : dumps) {
-    std::string reason;
-    if (d.file->begun() && !d.file->Commit(reason)) return ReportUnwritten(*d.path, reason);
+  try {
+    for (const NamedDump& d : dumps) {
+      if (d.file->begun()) d.file->Commit();
+    }
+  } catch (const host::FileError& e) {
+    return ReportUnwritten(e.file, e.reason);
   }
   return true;
 }

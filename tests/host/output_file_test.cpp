@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/file_error.h"
 #include "support/file_state.h"
 #include "support/temp_dir.h"
 
@@ -49,8 +50,11 @@ void WriteAndRaise(const std::string& target, int sig) {
   const rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   host::OutputFile file;
-  std::string reason;
-  if (!file.Begin(target, "picshow-test", reason)) _exit(100);
+  try {
+    file.Begin(target, "picshow-test");
+  } catch (const host::FileError&) {
+    _exit(100);
+  }
   const Bytes megabyte(1 << 20, 0x5A);
   if (!file.Append(megabyte.data(), megabyte.size())) _exit(101);
   if (std::fflush(file.stream()) != 0) _exit(102);
@@ -85,12 +89,16 @@ TEST(OutputFileDeathTest, SignalIgnoredFromTheStartStaysIgnored) {
   EXPECT_EXIT(
       {
         signal(SIGHUP, SIG_IGN);
-        host::OutputFile file;
-        std::string reason;
-        const bool begun = file.Begin(target, "picshow-test", reason);
-        file.Append("new\n", 4);
-        raise(SIGHUP);
-        _exit(begun && file.Commit(reason) ? 0 : 1);
+        try {
+          host::OutputFile file;
+          file.Begin(target, "picshow-test");
+          file.Append("new\n", 4);
+          raise(SIGHUP);
+          file.Commit();
+          _exit(0);
+        } catch (const host::FileError&) {
+          _exit(1);
+        }
       },
       testing::ExitedWithCode(0), "");
   EXPECT_EQ(support::ReadBytes(target), (Bytes{'n', 'e', 'w', '\n'}));

@@ -8,6 +8,7 @@
 #include "fixture/pcx_writer.h"
 #include "host/args.h"
 #include "host/exits.h"
+#include "host/file_error.h"
 #include "host/info.h"
 #include "host/manual.h"
 #include "host/output_file.h"
@@ -95,9 +96,11 @@ int main(int argc, char** argv) {
   const char* path = args.files()[0].c_str();
   const auto bytes =
       fixture::PicturePcx(Pixels(pattern), fixture::PaletteBytes(Warm));
-  std::string reason;
-  if (!host::WriteWholeFile(path, "picshow-sample", bytes, reason)) {
-    std::fprintf(stderr, "picshow-sample: %s: %s\n", host::ShownName(path).c_str(), reason.c_str());
+  try {
+    host::WriteWholeFile(path, "picshow-sample", bytes);
+  } catch (const host::FileError& e) {
+    std::fprintf(stderr, "picshow-sample: %s: %s\n", host::ShownName(path).c_str(),
+                 e.reason.c_str());
     return host::kIoErrorExit;
   }
   return 0;
