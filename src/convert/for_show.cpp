@@ -163,24 +163,20 @@ std::vector<host::Option> WithChoiceOptions(std::vector<host::Option> own) {
   return own;
 }
 
-std::optional<std::string> PictureFileOf(const host::Args& args, host::Misuse& misuse) {
+std::string PictureFileOf(const host::Args& args) {
   if (!args.Has("--sample")) return args.files().empty() ? "" : args.files()[0];
-  if (!args.files().empty()) {
-    misuse = {"", "--sample or a FILE, not both"};
-    return std::nullopt;
-  }
+  if (!args.files().empty()) throw host::Misuse("", "--sample or a FILE, not both");
   return std::string(host::SamplePicture());
 }
 
-std::optional<Choice> ChoiceOf(const host::Args& args, host::Misuse& misuse) {
+Choice ChoiceOf(const host::Args& args) {
   Choice choice;
   if (args.Has("--fill")) choice.fit = Fit::kFill;
   if (const std::string* map = args.Value("--map")) {
     if (*map == "index") {
       choice.map = Map::kIndex;
     } else if (*map != "brightness") {
-      misuse = {"--map", "takes brightness or index, not '" + *map + "'"};
-      return std::nullopt;
+      throw host::Misuse("--map", "takes brightness or index, not '" + *map + "'");
     }
   }
   return choice;

@@ -28,14 +28,14 @@ struct Choice {
 // options with their help.
 std::vector<host::Option> WithChoiceOptions(std::vector<host::Option> own);
 
-// The choice that --fill and --map make; null, with misuse set, for a
-// value of --map other than "brightness" or "index".
-std::optional<Choice> ChoiceOf(const host::Args& args, host::Misuse& misuse);
+// The choice that --fill and --map make; throws host::Misuse for a value of
+// --map other than "brightness" or "index".
+Choice ChoiceOf(const host::Args& args);
 
 // The picture that a show's command line names: its FILE, the sample
 // picture under --sample (host::SamplePicture), or empty for pics.d in the
-// current directory. Null, with misuse set, for --sample with a FILE.
-std::optional<std::string> PictureFileOf(const host::Args& args, host::Misuse& misuse);
+// current directory. Throws host::Misuse for --sample with a FILE.
+std::string PictureFileOf(const host::Args& args);
 
 // The picture decoded (decode::DecodePicture, bounded and contained) and
 // turned upright by its EXIF orientation, which goes to orientation when

@@ -43,21 +43,24 @@ int main(int argc, char** argv) {
   if (const std::optional<int> info = host::AnswerInfoRequest(args, convert::Manual())) {
     return *info;
   }
-  host::Misuse misuse;
-  const std::optional<convert::Options> options = convert::ParseOptions(args, misuse);
-  if (!options) return host::ReportMisuse("picshow-convert", misuse);
+  convert::Options options;
   try {
-    const decode::Input input = decode::ReadInput(options->input);
-    CheckOutput(input, options->output);
+    options = convert::ParseOptions(args);
+  } catch (const host::Misuse& misuse) {
+    return host::ReportMisuse("picshow-convert", misuse);
+  }
+  try {
+    const decode::Input input = decode::ReadInput(options.input);
+    CheckOutput(input, options.output);
     const convert::Converted converted =
-        convert::ConvertPicture(convert::DecodeUpright(input, options->input),
-                                options->choice, options->input);
-    host::WriteWholeFile(options->output, "picshow-convert", converted.pcx);
-    if (!converted.note.empty()) Report(options->output, converted.note, 0);
+        convert::ConvertPicture(convert::DecodeUpright(input, options.input),
+                                options.choice, options.input);
+    host::WriteWholeFile(options.output, "picshow-convert", converted.pcx);
+    if (!converted.note.empty()) Report(options.output, converted.note, 0);
     return 0;
   } catch (const host::FileError& e) {
     return Report(e.file, e.reason, e.exit_code);
   } catch (const std::exception& e) {
-    return Report(options->input, e.what(), host::kSoftwareExit);
+    return Report(options.input, e.what(), host::kSoftwareExit);
   }
 }

@@ -54,15 +54,10 @@ host::Args ReadArgs(int argc, const char* const* argv) {
                     {1, 2, "no INPUT given", "one INPUT and one OUTPUT at most"});
 }
 
-std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse) {
-  if (args.misuse()) {
-    misuse = *args.misuse();
-    return std::nullopt;
-  }
-  const std::optional<Choice> choice = ChoiceOf(args, misuse);
-  if (!choice) return std::nullopt;
+Options ParseOptions(const host::Args& args) {
+  if (args.misuse()) throw *args.misuse();
   Options o;
-  o.choice = *choice;
+  o.choice = ChoiceOf(args);
   o.input = args.files()[0];
   if (args.files().size() == 2) o.output = args.files()[1];
   return o;

@@ -25,8 +25,8 @@ struct Options {
 // picshow-convert's options and files.
 host::Args ReadArgs(int argc, const char* const* argv);
 
-// Null, with misuse set, for a bad command line: an unknown option, a
-// missing or bad value, no INPUT or more than two files.
-std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse);
+// Throws host::Misuse for a bad command line: an unknown option, a missing
+// or bad value, no INPUT or more than two files.
+Options ParseOptions(const host::Args& args);
 
 }  // namespace convert

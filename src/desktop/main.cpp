@@ -59,16 +59,15 @@ int main(int argc, char** argv) {
   const host::Manual manual = Manual();
   const host::Args args(argc, argv, manual.options, {0, 1, nullptr, "one picture at most"});
   if (const std::optional<int> info = host::AnswerInfoRequest(args, manual)) return *info;
-  if (args.misuse()) return host::ReportMisuse("picshow", *args.misuse());
-  host::Misuse misuse;
-  const std::optional<convert::Choice> choice = convert::ChoiceOf(args, misuse);
-  if (!choice) return host::ReportMisuse("picshow", misuse);
   desktop::DesktopOptions options;
-  options.choice = *choice;
-  options.fullscreen = args.Has("--fullscreen");
-  const std::optional<std::string> picture = convert::PictureFileOf(args, misuse);
-  if (!picture) return host::ReportMisuse("picshow", misuse);
-  options.picture_file = *picture;
+  try {
+    if (args.misuse()) throw *args.misuse();
+    options.choice = convert::ChoiceOf(args);
+    options.fullscreen = args.Has("--fullscreen");
+    options.picture_file = convert::PictureFileOf(args);
+  } catch (const host::Misuse& misuse) {
+    return host::ReportMisuse("picshow", misuse);
+  }
   return desktop::RunDesktop(options);
 }
 

@@ -85,10 +85,10 @@ void Args::AddFile(const std::string& name, const Files& files) {
 }
 
 int ReportMisuse(const char* program, const Misuse& misuse) {
-  const std::string what = misuse.what.empty() ? "" : ShownName(misuse.what) + ": ";
+  const std::string what = misuse.file.empty() ? "" : ShownName(misuse.file) + ": ";
   std::fprintf(stderr, "%s: %s%s (%s --help tells more)\n", program, what.c_str(),
                misuse.reason.c_str(), program);
-  return kUsageExit;
+  return misuse.exit_code;
 }
 
 }  // namespace host

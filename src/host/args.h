@@ -19,7 +19,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "host/exits.h"
+#include "host/file_error.h"
 
 namespace host {
 
@@ -52,11 +56,13 @@ struct Files {
   const char* too_many;
 };
 
-// A bad command line: the argument or option that it concerns (or nothing)
-// and the reason.
-struct Misuse {
-  std::string what;
-  std::string reason;
+// A bad command line, as the host programs' one error: the argument or
+// option that it concerns (file, or nothing) and the reason, with the exit
+// code of a bad command line. The functions that read options throw it;
+// ReportMisuse writes its line.
+struct Misuse : FileError {
+  Misuse(std::string what, std::string reason)
+      : FileError(kUsageExit, std::move(what), std::move(reason)) {}
 };
 
 class Args {

@@ -17,15 +17,18 @@ int main(int argc, char** argv) {
   if (const std::optional<int> info = host::AnswerInfoRequest(args, record::Manual())) {
     return *info;
   }
-  host::Misuse misuse;
-  const std::optional<record::Options> options = record::ParseOptions(args, misuse);
-  if (!options) return host::ReportMisuse("picshow-record", misuse);
+  record::Options options;
+  try {
+    options = record::ParseOptions(args);
+  } catch (const host::Misuse& misuse) {
+    return host::ReportMisuse("picshow-record", misuse);
+  }
   // Refused before any dump is opened, so that nothing is truncated. The
   // picture is the file named on the command line, or pics.d here.
   const std::string picture =
-      options->picture_file.empty() ? PictureFileName : options->picture_file;
-  if (const auto conflict = record::DumpConflict(*options, picture)) {
+      options.picture_file.empty() ? PictureFileName : options.picture_file;
+  if (const auto conflict = record::DumpConflict(options, picture)) {
     return host::ReportMisuse("picshow-record", {"", *conflict});
   }
-  return record::RunSession(*options);
+  return record::RunSession(options);
 }

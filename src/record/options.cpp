@@ -96,22 +96,11 @@ host::Args ReadArgs(int argc, const char* const* argv) {
   return host::Args(argc, argv, Manual().options, {0, 1, nullptr, "one picture at most"});
 }
 
-std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse) {
-  auto refuse = [&misuse](std::string what, std::string reason) {
-    misuse = {std::move(what), std::move(reason)};
-    return std::nullopt;
-  };
-  if (args.misuse()) {
-    misuse = *args.misuse();
-    return std::nullopt;
-  }
+Options ParseOptions(const host::Args& args) {
+  if (args.misuse()) throw *args.misuse();
   Options o;
-  const std::optional<convert::Choice> choice = convert::ChoiceOf(args, misuse);
-  if (!choice) return std::nullopt;
-  o.choice = *choice;
-  const std::optional<std::string> picture = convert::PictureFileOf(args, misuse);
-  if (!picture) return std::nullopt;
-  o.picture_file = *picture;
+  o.choice = convert::ChoiceOf(args);
+  o.picture_file = convert::PictureFileOf(args);
   o.loop = args.Has("--loop");
   // A number from 0 to max, into value; false for anything else.
   auto number = [&args](const char* name, uint64_t max, uint64_t& value) {
@@ -120,12 +109,12 @@ std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse
   };
   auto quoted = [&args](const char* name) { return "'" + *args.Value(name) + "'"; };
   if (args.Has("--key-at") && args.Has("--break-at")) {
-    return refuse("", "--key-at and --break-at exclude each other");
+    throw host::Misuse("", "--key-at and --break-at exclude each other");
   }
   for (const char* name : {"--key-at", "--break-at"}) {
     uint64_t n = 0;
     if (!number(name, INT64_MAX, n)) {
-      return refuse(name, "takes a retrace count, not " + quoted(name));
+      throw host::Misuse(name, "takes a retrace count, not " + quoted(name));
     }
     if (args.Has(name)) {
       o.key_at = static_cast<int64_t>(n);
@@ -134,30 +123,30 @@ std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse
   }
   uint64_t rows = static_cast<uint64_t>(o.rows);
   if (!number("--rows", 99, rows) || (rows != 25 && rows != 43 && rows != 50)) {
-    return refuse("--rows", "takes 25, 43 or 50, not " + quoted("--rows"));
+    throw host::Misuse("--rows", "takes 25, 43 or 50, not " + quoted("--rows"));
   }
   o.rows = static_cast<int>(rows);
   uint64_t heap = o.heap_bytes;
   if (!number("--heap", 0xFFFFFFFFull, heap)) {
-    return refuse("--heap", "takes a byte count, not " + quoted("--heap"));
+    throw host::Misuse("--heap", "takes a byte count, not " + quoted("--heap"));
   }
   o.heap_bytes = static_cast<uint32_t>(heap);
   uint64_t scale = static_cast<uint64_t>(o.scale);
   if (!number("--scale", kMaxScale, scale) || (args.Has("--scale") && scale == 0)) {
-    return refuse("--scale", "takes 1 to 6, not " + quoted("--scale"));
+    throw host::Misuse("--scale", "takes 1 to 6, not " + quoted("--scale"));
   }
   o.scale = static_cast<int>(scale);
   for (const DumpRow& dump : kDumps) {
     if (const std::string* value = args.Value(dump.option)) o.*dump.path = *value;
   }
   if (!o.video_file.empty() && !VideoFormatOf(o.video_file)) {
-    return refuse("--video", "makes .webp or .gif files, not " + quoted("--video"));
+    throw host::Misuse("--video", "makes .webp or .gif files, not " + quoted("--video"));
   }
   if (o.video_file.empty() && (o.scale != 0 || o.loop)) {
-    return refuse("", "--scale and --loop go with --video");
+    throw host::Misuse("", "--scale and --loop go with --video");
   }
   if (o.loop && o.key_at < kLoopKeyAtLeast) {
-    return refuse("--loop",
+    throw host::Misuse("--loop",
                   "needs the colours to turn once after the fade-in: the key or break at "
                   "retrace " + std::to_string(kLoopKeyAtLeast) + " or later");
   }

@@ -86,10 +86,10 @@ static_assert(DumpRowsInOrder());
 // picshow-record's options and its one PICTURE.
 host::Args ReadArgs(int argc, const char* const* argv);
 
-// Null, with misuse set, for a bad command line (host::Args), a malformed
-// value or one out of range, --video with an extension other than .webp or
-// .gif, --scale or --loop without --video, --loop with a key or break too
-// early for a whole turn.
-std::optional<Options> ParseOptions(const host::Args& args, host::Misuse& misuse);
+// Throws host::Misuse for a bad command line (host::Args), a malformed value
+// or one out of range, --video with an extension other than .webp or .gif,
+// --scale or --loop without --video, --loop with a key or break too early
+// for a whole turn.
+Options ParseOptions(const host::Args& args);
 
 }  // namespace record

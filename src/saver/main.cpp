@@ -91,12 +91,12 @@ int main(int argc, char** argv) {
                         {0, 0, nullptr, "no file: --picture FILE or --folder DIR"});
   if (const std::optional<int> info = host::AnswerInfoRequest(args, manual)) return *info;
   if (args.misuse()) return host::ReportMisuse(kProgram, *args.misuse());
-  host::Misuse misuse;
-  const std::optional<convert::Choice> choice = convert::ChoiceOf(args, misuse);
-  if (!choice) return host::ReportMisuse(kProgram, misuse);
-
   saver::SaverOptions options;
-  options.choice = *choice;
+  try {
+    options.choice = convert::ChoiceOf(args);
+  } catch (const host::Misuse& misuse) {
+    return host::ReportMisuse(kProgram, misuse);
+  }
   if (const std::string* p = args.Value("--picture")) options.picture = *p;
   if (const std::string* f = args.Value("--folder")) options.folder = *f;
   if (!options.picture.empty() && !options.folder.empty()) {

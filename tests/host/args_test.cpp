@@ -106,10 +106,10 @@ TEST(Args, ReadsEveryCommandLineByTheSameRules) {
     EXPECT_FALSE(a.Has("--version"));
     if (k.misuse) {
       ASSERT_TRUE(a.misuse());
-      EXPECT_EQ(a.misuse()->what, k.misuse->what);
+      EXPECT_EQ(a.misuse()->file, k.misuse->file);
       EXPECT_EQ(a.misuse()->reason, k.misuse->reason);
     } else {
-      EXPECT_FALSE(a.misuse()) << a.misuse()->what << ": " << a.misuse()->reason;
+      EXPECT_FALSE(a.misuse()) << a.misuse()->file << ": " << a.misuse()->reason;
     }
     EXPECT_EQ(a.Has("--fill"), k.fill);
     EXPECT_EQ(ValueOf(a, "--map"), k.map);
