@@ -263,6 +263,14 @@ TEST_F(Converter, FailureWhileWritingLeavesTheOldOutput) {
   EXPECT_EQ(OtherFiles({"photo.png", "pics.d", "broken.png"}), std::vector<std::string>{});
 }
 
+// A child under strace, which LeakSanitizer's check at its end cannot
+// trace again.
+support::ChildOptions LeakCheckOff() {
+  support::ChildOptions o;
+  o.set_env = {support::WithoutLeakCheck()};
+  return o;
+}
+
 // The system calls that put the output in place, as strace saw them: a
 // sync ("sync") and the rename ("rename"), in their order.
 std::vector<std::string> SyncsAndRenames(const std::string& trace) {
@@ -289,7 +297,7 @@ TEST_F(Converter, AnOldFileIsOnDiskBeforeTheRenameAndANewOneIsNotWaitedFor) {
         {"strace", "-f", "-qq", "-e", "signal=none", "-e",
          "trace=fsync,fdatasync,sync_file_range,rename,renameat,renameat2", "-o", File("trace"),
          PICSHOW_CONVERT, File("grey.jpg"), File("out.d")},
-        {}, 120);
+        LeakCheckOff(), 120);
     if (r.exit_code != 0 && support::ReadText(File("trace")).empty()) {
       GTEST_SKIP() << "strace cannot trace here: " << r.err;
     }

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -223,9 +222,7 @@ TEST_F(Ends, ARefusedPictureIsDecodedOnce) {
       o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
       // LeakSanitizer's check at the end traces the process, which a process
       // under strace cannot be; the other runs check for leaks.
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      o.set_env = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                   ":detect_leaks=0"};
+      o.set_env = {support::WithoutLeakCheck()};
       const support::Outcome r = support::Run(argv, o, kTimeoutSeconds);
       EXPECT_EQ(r.exit_code, k.code) << r.err;
       // A process of its own, not a thread: no CLONE_THREAD.

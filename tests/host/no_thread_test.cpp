@@ -79,6 +79,8 @@ TEST(NoThread, EachProgramEndsWith71AndKeepsTheOldFile) {
     support::ChildOptions o;
     o.directory = dir.path();
     o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    // LeakSanitizer's check at the end would need a thread of its own.
+    o.set_env = {support::WithoutLeakCheck()};
     const support::Outcome r = support::Run(argv, o, kTimeoutSeconds);
     EXPECT_EQ(r.exit_code, host::kOsErrorExit) << r.err;
     EXPECT_EQ(r.err.substr(0, k.line.size()), k.line) << r.err;

@@ -206,4 +206,9 @@ Outcome Run(const std::vector<std::string>& argv, const ChildOptions& options,
   return o;
 }
 
+std::string WithoutLeakCheck() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
+}
+
 }  // namespace support

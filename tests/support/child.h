@@ -103,4 +103,10 @@ struct Outcome {
 Outcome Run(const std::vector<std::string>& argv, const ChildOptions& options,
             double timeout_seconds);
 
+// ASAN_OPTIONS as given, with LeakSanitizer's check at the end left out:
+// for a child under strace (the check traces the process, which a traced
+// one cannot be) or under a limit of one process (the check starts a
+// thread). Other runs check for leaks.
+std::string WithoutLeakCheck();
+
 }  // namespace support
