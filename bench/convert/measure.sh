@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# The converter's time and memory for a large photo: a 4000x3000 JPEG made
-# here (ImageMagick's plasma, blurred and grained like a camera's picture),
-# converted RUNS times (default 10) by build/picshow-convert as a user runs
-# it. Prints each run's wall time and peak memory, then the least, the
-# median and the most; then the same for ImageMagick's convert making a
-# pics.d of it (the README's way), what decoding in a limited child
+# The converter's time and memory for a large photo, the 4000x3000 JPEG of
+# bench/photo.sh, converted RUNS times (default 10) by build/picshow-convert
+# as a user runs it. Prints each run's wall time and peak memory, then the
+# least, the median and the most; then the same for ImageMagick's convert
+# making a pics.d of it (the README's way), what decoding in a limited child
 # process costs against decoding in the process itself
 # (build/picshow-bench-decode), and make bench's lines: the converter's
 # processor time against djpeg's at the same scale, and the child's start
@@ -18,8 +17,7 @@ runs=${2:-10}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-convert -seed 11 -size 800x600 plasma:fractal -blur 0x2 -resize '4000x3000!' \
-  -attenuate 0.3 +noise Gaussian -quality 90 "$work/photo.jpg"
+"$root/bench/photo.sh" "$work/photo.jpg"
 echo "input: $(identify -format '%wx%h %m' "$work/photo.jpg"), $(stat -c %s "$work/photo.jpg") bytes"
 
 times=()
