@@ -224,10 +224,8 @@ Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit, Original
   std::vector<uint8_t> luma(static_cast<size_t>(width) * height);
   for (size_t i = 0; i < luma.size(); ++i) luma[i] = Luma(rgba + 4 * i);
   std::vector<uint8_t> placed(static_cast<size_t>(p.width) * p.height);
-  if (!AverageArea(luma.data(), width, height, r.x0, r.y0, r.x1, r.y1, placed.data(), p.width,
-                   p.height)) {
-    throw std::runtime_error("out of memory for resizing");
-  }
+  AverageArea(luma.data(), width, height, r.x0, r.y0, r.x1, r.y1, placed.data(), p.width,
+              p.height);
   Frame frame(kFrameBytes, 0);
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {

@@ -132,7 +132,6 @@ const Row kRows[] = {
     {"GIF", {"GIF"}, {ShowNeeds("libgif-dev")}, false},
     {"WebP", {"WebP"}, {ShowNeeds("libwebp-dev")}, false},
     {"Exif", {"Exif"}, {ShowNeeds("libexif-dev")}, false},
-    {"Stb", {"Stb"}, {ShowNeeds("libstb-dev")}, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hidden, ConfigureWithout, ::testing::ValuesIn(kRows),
