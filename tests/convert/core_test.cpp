@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "convert/resize.h"
 #include "support/pcx_loader.h"
 
 namespace {
@@ -213,6 +214,63 @@ TEST(ConvertCore, ShrinkingAveragesTheArea) {
   const auto [lo, hi] = std::minmax_element(shown.begin(), shown.end());
   EXPECT_GE(*lo, 126);
   EXPECT_LE(*hi, 130);
+}
+
+// The box filter: each output pixel is the mean of the source it covers,
+// each source pixel weighted by the part of it inside, rounded half up.
+TEST(ConvertCore, AverageAreaWeighsEachPixelByThePartCovered) {
+  struct Case {
+    const char* what;
+    Bytes source;
+    int width, height;
+    double x0, y0, x1, y1;
+    int out_width, out_height;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"two into one, half way", {0, 255}, 2, 1, 0, 0, 2, 1, 1, 1, {128}},
+      {"three into two: halves of the middle", {0, 90, 180}, 3, 1, 0, 0, 3, 1, 2, 1, {30, 150}},
+      {"enlarged twice: blocks", {10, 200}, 2, 1, 0, 0, 2, 1, 4, 1, {10, 10, 200, 200}},
+      {"enlarged by 3/2: the middle straddles", {10, 200}, 2, 1, 0, 0, 2, 1, 3, 1, {10, 105, 200}},
+      {"a region with half pixels at its ends", {0, 100, 200, 40}, 4, 1, 0.5, 0, 2.5, 1, 1, 1, {100}},
+      {"down and across", {0, 255, 255, 0}, 2, 2, 0, 0, 2, 2, 1, 1, {128}},
+      {"one pixel over many", {77}, 1, 1, 0, 0, 1, 1, 3, 2, {77, 77, 77, 77, 77, 77}},
+  };
+  for (const Case& c : cases) {
+    Bytes out(size_t(c.out_width) * c.out_height);
+    convert::AverageArea(c.source.data(), c.width, c.height, c.x0, c.y0, c.x1, c.y1, out.data(),
+                         c.out_width, c.out_height);
+    EXPECT_EQ(out, c.expected) << c.what;
+  }
+}
+
+// The sums are exact: a source one level brighter everywhere comes out one
+// level brighter everywhere, shrunk or enlarged by any ratio, so that two
+// decodings a level apart stay a level apart on the screen.
+TEST(ConvertCore, AverageAreaOfABrighterSourceIsOneLevelBrighter) {
+  std::mt19937 random(7);
+  struct Size {
+    int width, height, out_width, out_height;
+  };
+  for (const Size& s : {Size{1000, 750, 320, 200}, Size{64, 48, 320, 200}, Size{333, 251, 320, 200},
+                        Size{48, 64, 150, 200}, Size{7, 5, 320, 200}}) {
+    Bytes dark(size_t(s.width) * s.height);
+    for (uint8_t& v : dark) v = static_cast<uint8_t>(random() % 255);
+    Bytes bright = dark;
+    for (uint8_t& v : bright) ++v;
+    // The whole picture, where halves meet exactly, and a cropped part.
+    for (const double inset : {0.0, 0.3}) {
+      Bytes a(size_t(s.out_width) * s.out_height), b(a.size());
+      convert::AverageArea(dark.data(), s.width, s.height, inset, inset, s.width - inset,
+                           s.height, a.data(), s.out_width, s.out_height);
+      convert::AverageArea(bright.data(), s.width, s.height, inset, inset, s.width - inset,
+                           s.height, b.data(), s.out_width, s.out_height);
+      int off = 0;
+      for (size_t i = 0; i < a.size(); ++i) off += b[i] != a[i] + 1;
+      EXPECT_EQ(off, 0) << s.width << "x" << s.height << " onto " << s.out_width << "x"
+                        << s.out_height << ", inset " << inset;
+    }
+  }
 }
 
 TEST(ConvertCore, PaletteIsTheGradientWidenedToEightBits) {
