@@ -216,15 +216,26 @@ std::vector<uint8_t> GradientPalette() {
   return palette;
 }
 
+std::vector<uint8_t> Brightness(const uint8_t* rgba, size_t pixels) {
+  std::vector<uint8_t> luma(pixels);
+  for (size_t i = 0; i < pixels; ++i) luma[i] = Luma(rgba + 4 * i);
+  return luma;
+}
+
 Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit, OriginalSize picture) {
   RequirePixels(rgba, width, height);
+  return FromBrightness(Brightness(rgba, static_cast<size_t>(width) * height).data(), width,
+                        height, fit, picture);
+}
+
+Converted FromBrightness(const uint8_t* brightness, int width, int height, Fit fit,
+                         OriginalSize picture) {
+  RequirePixels(brightness, width, height);
   const Mapping m = MapOnto(width, height, SizeOf(width, height, picture), fit);
   const Placement& p = m.placement;
   const Region& r = m.region;
-  std::vector<uint8_t> luma(static_cast<size_t>(width) * height);
-  for (size_t i = 0; i < luma.size(); ++i) luma[i] = Luma(rgba + 4 * i);
   std::vector<uint8_t> placed(static_cast<size_t>(p.width) * p.height);
-  AverageArea(luma.data(), width, height, r.x0, r.y0, r.x1, r.y1, placed.data(), p.width,
+  AverageArea(brightness, width, height, r.x0, r.y0, r.x1, r.y1, placed.data(), p.width,
               p.height);
   Frame frame(kFrameBytes, 0);
   for (int y = 0; y < p.height; ++y) {

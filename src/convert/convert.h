@@ -45,6 +45,14 @@ struct OriginalSize {
 Converted FromRgba(const uint8_t* rgba, int width, int height, Fit fit,
                    OriginalSize picture = {});
 
+// Each pixel's brightness as FromRgba maps it, the luma of its coded R, G,
+// B darkened by its alpha, one byte for each pixel of 4 bytes R,G,B,A.
+std::vector<uint8_t> Brightness(const uint8_t* rgba, size_t pixels);
+
+// FromRgba on the pixels' Brightness in place of their RGBA: the same file.
+Converted FromBrightness(const uint8_t* brightness, int width, int height, Fit fit,
+                         OriginalSize picture = {});
+
 // An indexed picture: width*height palette indices, top row first, and its
 // 256-entry palette of 8-bit R,G,B (768 bytes). The indices are kept as
 // they are (index 0 still fills the bands), picked by nearest neighbour in

@@ -182,9 +182,21 @@ Choice ChoiceOf(const host::Args& args) {
   return choice;
 }
 
+namespace {
+
+// The brightness mapping reads nothing of the pixels but their brightness:
+// made in the decoder's child, it is all that the child passes back.
+void KeepBrightness(decode::Decoded& picture) {
+  picture.channel = Brightness(picture.rgba.data(), picture.rgba.size() / 4);
+  picture.rgba = {};
+}
+
+}  // namespace
+
 decode::Decoded DecodeUpright(const decode::Input& input, const std::string& path,
-                              int* orientation) {
-  decode::Decoded picture = decode::DecodePicture(input, path);
+                              const Choice& choice, int* orientation) {
+  decode::Decoded picture = decode::DecodePicture(
+      input, path, choice.map == Map::kBrightness ? KeepBrightness : nullptr);
   if (orientation != nullptr) *orientation = picture.orientation;
   TurnUpright(picture);
   return picture;
@@ -194,6 +206,10 @@ Converted ConvertPicture(const decode::Decoded& picture, const Choice& choice,
                          const std::string& path) {
   const OriginalSize size{picture.picture_width, picture.picture_height};
   if (choice.map == Map::kBrightness) {
+    if (!picture.channel.empty()) {
+      return FromBrightness(picture.channel.data(), picture.width, picture.height, choice.fit,
+                            size);
+    }
     return FromRgba(picture.rgba.data(), picture.width, picture.height, choice.fit, size);
   }
   if (!picture.indexed) {
@@ -231,7 +247,8 @@ Offer OfferPicture(sim::Files& files, const std::string& path, const Choice& cho
   }
   try {
     int orientation = 1;
-    const decode::Decoded picture = DecodeUpright(decode::ReadInput(path), path, &orientation);
+    const decode::Decoded picture =
+        DecodeUpright(decode::ReadInput(path), path, choice, &orientation);
     const Converted converted = ConvertPicture(picture, choice, path);
     const bool turned = orientation >= 2;
     const bool swapped = orientation >= 5;

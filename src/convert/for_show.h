@@ -37,14 +37,18 @@ Choice ChoiceOf(const host::Args& args);
 // current directory. Throws host::Misuse for --sample with a FILE.
 std::string PictureFileOf(const host::Args& args);
 
-// The picture decoded (decode::DecodePicture, bounded and contained) and
-// turned upright by its EXIF orientation, which goes to orientation when
-// it is given (1 to 8; 1 for a picture as stored). Throws FileError with 65
-// for anything that is not a picture that the converter reads.
+// The picture decoded (decode::DecodePicture, bounded and contained) for
+// ConvertPicture under choice, and turned upright by its EXIF orientation,
+// which goes to orientation when it is given (1 to 8; 1 for a picture as
+// stored). Under the brightness mapping it comes as its Brightness
+// (decode::Decoded::channel), made in the decoder's child, which then
+// passes a quarter of the bytes of RGBA. Throws FileError with 65 for
+// anything that is not a picture that the converter reads.
 decode::Decoded DecodeUpright(const decode::Input& input, const std::string& path,
-                              int* orientation = nullptr);
+                              const Choice& choice, int* orientation = nullptr);
 
-// The decoded picture as a pics.d, mapped as choice says. Throws FileError
+// The decoded picture (its RGBA, or its brightness when it comes as one
+// channel) as a pics.d, mapped as choice says. Throws FileError
 // with 65 under --map index for a picture without a palette, and as
 // FromRgba does.
 Converted ConvertPicture(const decode::Decoded& picture, const Choice& choice, const std::string& path);

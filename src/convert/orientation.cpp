@@ -49,7 +49,12 @@ void TurnUpright(decode::Decoded& picture) {
   const int w = picture.width, h = picture.height;
   const bool swap = orientation >= 5;
   const int out_w = swap ? h : w, out_h = swap ? w : h;
-  picture.rgba = Turned<4>(picture.rgba.data(), orientation, w, h, out_w, out_h);
+  if (!picture.rgba.empty()) {
+    picture.rgba = Turned<4>(picture.rgba.data(), orientation, w, h, out_w, out_h);
+  }
+  if (!picture.channel.empty()) {
+    picture.channel = Turned<1>(picture.channel.data(), orientation, w, h, out_w, out_h);
+  }
   if (picture.indexed) {
     picture.indices = Turned<1>(picture.indices.data(), orientation, w, h, out_w, out_h);
   }

@@ -7,7 +7,8 @@
 
 namespace convert {
 
-// Turns the decoded picture (RGBA and, when it has them, its indices; and
+// Turns the decoded picture (RGBA or its one channel and, when it has
+// them, its indices; and
 // the picture's own size, which a reduced one keeps beside its own) the
 // way its orientation says a viewer shows it: 2 mirrored left to right, 3
 // turned half round, 4 mirrored top to bottom, 5 mirrored along the main

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     const decode::Input input = decode::ReadInput(options.input);
     CheckOutput(input, options.output);
     const convert::Converted converted =
-        convert::ConvertPicture(convert::DecodeUpright(input, options.input),
+        convert::ConvertPicture(convert::DecodeUpright(input, options.input, options.choice),
                                 options.choice, options.input);
     host::WriteWholeFile(options.output, "picshow-convert", converted.pcx);
     if (!converted.note.empty()) Report(options.output, converted.note, 0);

@@ -19,14 +19,16 @@ struct Limits {
   int wall_seconds = 40;
 };
 
-// decoder on input, in a child process that has its standard output and
-// error on /dev/null, no core file, and limits: for CPU time and address
-// space the lower of these and the ones this process was started with. The
+// decoder on input, and finish (when there is one) on its picture, in a
+// child process that has its standard output and error on /dev/null, no
+// core file, and limits: for CPU time and address space the lower of these
+// and the ones this process was started with. The
 // child dies with the thread that started it, however that ends. Throws
 // FileError with 65 naming path for a refusal, and for a child that
 // crashes, runs out of memory or time, or answers nonsense; with 70 when no
 // child can be started, or when its memory cannot be limited.
 Decoded DecodeContained(const char* format, Decoder decoder, const Input& input,
-                        const std::string& path, const Limits& limits = {});
+                        const std::string& path, const Limits& limits = {},
+                        Finish finish = nullptr);
 
 }  // namespace decode

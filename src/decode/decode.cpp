@@ -34,13 +34,15 @@
 namespace decode {
 namespace {
 
-// The child's answer: a header, then for a picture its RGBA pixels, and
-// with a palette its indices and palette; for a refusal the reason.
+// The child's answer: a header, then for a picture its RGBA pixels (or its
+// one channel), and with a palette its indices and palette; for a refusal
+// the reason.
 // kUnlimited: the child could not limit its memory and ran no decoder.
 enum Answer : int32_t { kPicture = 1, kRefused, kOutOfMemory, kFault, kUnlimited };
 struct AnswerHeader {
   int32_t answer;
   int32_t width, height, picture_width, picture_height, indexed, orientation;
+  int32_t one_channel;  // the pixels come as Decoded::channel, not rgba
   uint32_t reason_bytes;
   // The address space that the limit the process was started with allows
   // (ulimit -v), when that is below the child's own limit; 0 otherwise.
@@ -169,8 +171,8 @@ bool LimitChild(const Limits& limits, int64_t& inherited_bytes) {
   return true;
 }
 
-[[noreturn]] void RunChild(int fd, pid_t parent, Decoder decoder, const Input& input,
-                          const Limits& limits) {
+[[noreturn]] void RunChild(int fd, pid_t parent, Decoder decoder, Finish finish,
+                          const Input& input, const Limits& limits) {
   // The child ends with the program, whatever ends it: a decode that
   // nobody waits for must not go on eating processor time and memory. The
   // parent may have died before the request, so it is checked again after.
@@ -184,8 +186,9 @@ bool LimitChild(const Limits& limits, int64_t& inherited_bytes) {
   }
   try {
     d = decoder(input.bytes.data(), input.bytes.size());
-    h = {kPicture,         d.width,       d.height, d.picture_width, d.picture_height,
-         d.indexed,        d.orientation, 0,        h.inherited_bytes};
+    if (finish != nullptr) finish(d);
+    h = {kPicture,     d.width,       d.height,           d.picture_width, d.picture_height,
+         d.indexed,    d.orientation, !d.channel.empty(), 0,               h.inherited_bytes};
   } catch (const Refusal& r) {
     reason = r.reason;
     h.answer = kRefused;
@@ -197,7 +200,8 @@ bool LimitChild(const Limits& limits, int64_t& inherited_bytes) {
   h.reason_bytes = static_cast<uint32_t>(reason.size());
   bool ok = WriteAll(fd, &h, sizeof h) && WriteAll(fd, reason.data(), reason.size());
   if (ok && h.answer == kPicture) {
-    ok = WriteAll(fd, d.rgba.data(), d.rgba.size()) &&
+    const std::vector<uint8_t>& pixels = d.channel.empty() ? d.rgba : d.channel;
+    ok = WriteAll(fd, pixels.data(), pixels.size()) &&
          (!d.indexed || (WriteAll(fd, d.indices.data(), d.indices.size()) &&
                          WriteAll(fd, d.palette.data(), d.palette.size())));
   }
@@ -255,8 +259,9 @@ bool ReadAnswer(int fd, const char* format, const Limits& limits, Decoded& d,
   d.indexed = h.indexed != 0;
   d.orientation = h.orientation;
   const size_t pixels = static_cast<size_t>(d.width) * d.height;
-  d.rgba.resize(pixels * 4);
-  if (!ReadAll(fd, d.rgba.data(), d.rgba.size(), deadline, late)) return false;
+  std::vector<uint8_t>& shown = h.one_channel != 0 ? d.channel : d.rgba;
+  shown.resize(h.one_channel != 0 ? pixels : pixels * 4);
+  if (!ReadAll(fd, shown.data(), shown.size(), deadline, late)) return false;
   if (!d.indexed) return true;
   d.indices.resize(pixels);
   d.palette.resize(768);
@@ -289,7 +294,7 @@ std::string EndOf(int status, bool late, const char* format, const Limits& limit
 }  // namespace
 
 Decoded DecodeContained(const char* format, Decoder decoder, const Input& input,
-                        const std::string& path, const Limits& limits) {
+                        const std::string& path, const Limits& limits, Finish finish) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     throw FileError{host::kSoftwareExit, path, std::string("no pipe: ") + std::strerror(errno)};
@@ -304,7 +309,7 @@ Decoded DecodeContained(const char* format, Decoder decoder, const Input& input,
   }
   if (pid == 0) {
     close(fds[0]);
-    RunChild(fds[1], parent, decoder, input, limits);
+    RunChild(fds[1], parent, decoder, finish, input, limits);
   }
   close(fds[1]);
   Decoded d;
@@ -322,13 +327,13 @@ Decoded DecodeContained(const char* format, Decoder decoder, const Input& input,
   return d;
 }
 
-Decoded DecodePicture(const Input& input, const std::string& path) {
+Decoded DecodePicture(const Input& input, const std::string& path, Finish finish) {
   if (input.bytes.empty()) throw FileError{host::kDataExit, path, "not a picture (the file is empty)"};
   const Format* format = GuessFormat(input.bytes, path);
   if (format == nullptr) {
     throw FileError{host::kDataExit, path, "not a picture of the formats read: " + FormatNames()};
   }
-  return DecodeContained(format->name, format->decoder, input, path);
+  return DecodeContained(format->name, format->decoder, input, path, {}, finish);
 }
 
 }  // namespace decode

@@ -57,6 +57,9 @@ struct Decoded {
   int width = 0, height = 0;
   int picture_width = 0, picture_height = 0;
   std::vector<uint8_t> rgba;
+  // Empty, or width x height bytes of one channel that a Finish made of
+  // the pixels in place of rgba (which is then empty).
+  std::vector<uint8_t> channel;
   bool indexed = false;
   std::vector<uint8_t> indices;
   std::vector<uint8_t> palette;
@@ -65,13 +68,19 @@ struct Decoded {
   int orientation = 1;
 };
 
+// What the caller makes of a decoded picture in the decoder's child, before
+// the child answers: a picture that comes back as one channel (the
+// converter's brightness) in place of its RGBA passes a quarter of the
+// bytes. Nothing that it does can reach the caller but the picture.
+using Finish = void (*)(Decoded&);
+
 // Decodes the formats of the table (format.h); TGA, which has no signature,
-// only when path ends in .tga. Throws FileError with 65 naming the file for
+// only when path ends in .tga; with finish, the picture as finish leaves it. Throws FileError with 65 naming the file for
 // anything else, for a picture over its format's limits, for a file that ends
 // before its last pixel, and for a decoder that fails, crashes, runs out of
 // its memory or its time; with 70 when no child can be started. Starts a
 // child process (fork), which is killed when the calling thread ends: call
 // it before the program starts threads of its own, from the main thread.
-Decoded DecodePicture(const Input& input, const std::string& path);
+Decoded DecodePicture(const Input& input, const std::string& path, Finish finish = nullptr);
 
 }  // namespace decode

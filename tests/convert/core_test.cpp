@@ -273,6 +273,29 @@ TEST(ConvertCore, AverageAreaOfABrighterSourceIsOneLevelBrighter) {
   }
 }
 
+// The brightness alone makes the same file as the RGBA it comes from,
+// alpha and all, shrunk, enlarged or cropped. Brightness is BT.601's luma
+// of the coded colour, darkened by alpha: white, black, red, half-clear red.
+TEST(ConvertCore, BrightnessMakesTheSameFileAsRgba) {
+  const uint8_t four[] = {255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 128};
+  EXPECT_EQ(convert::Brightness(four, 4), (Bytes{255, 0, 76, 38}));
+  std::mt19937 random(3);
+  struct Size {
+    int width, height;
+    convert::Fit fit;
+  };
+  for (const Size& s : {Size{1000, 750, convert::Fit::kInside}, Size{57, 91, convert::Fit::kFill},
+                        Size{320, 200, convert::Fit::kInside}}) {
+    Rgba img(s.width, s.height);
+    for (uint8_t& v : img.pixels) v = static_cast<uint8_t>(random());
+    const Bytes brightness = convert::Brightness(img.pixels.data(), img.pixels.size() / 4);
+    ASSERT_EQ(brightness.size(), size_t(s.width) * s.height);
+    EXPECT_EQ(convert::FromBrightness(brightness.data(), s.width, s.height, s.fit).pcx,
+              convert::FromRgba(img.pixels.data(), s.width, s.height, s.fit).pcx)
+        << s.width << "x" << s.height;
+  }
+}
+
 TEST(ConvertCore, PaletteIsTheGradientWidenedToEightBits) {
   const Rgba img(4, 3);
   const convert::Converted c = convert::FromRgba(img.pixels.data(), 4, 3, convert::Fit::kInside);

@@ -146,4 +146,29 @@ TEST(Contain, APictureComesBackWhole) {
   EXPECT_EQ(d.orientation, 6);
 }
 
+// The caller's finish runs in the child, on the decoded picture: one
+// channel in place of the RGBA comes back as that channel, with the rest.
+// What it does to this process's memory stays in the child's copy.
+bool finished_here = false;
+
+TEST(Contain, AFinishedPictureComesBackAsItsOneChannel) {
+  decode::Input input;
+  for (int i = 0; i < 24; ++i) input.bytes.push_back(static_cast<uint8_t>(i * 10));
+  const Decoded d = decode::DecodeContained(
+      "PNG", Picture, input, "x.png", {}, [](Decoded& picture) {
+        finished_here = true;
+        for (size_t i = 1; i < picture.rgba.size(); i += 4) {
+          picture.channel.push_back(picture.rgba[i]);  // each pixel's green
+        }
+        picture.rgba = {};
+      });
+  EXPECT_FALSE(finished_here);
+  EXPECT_TRUE(d.rgba.empty());
+  EXPECT_EQ(d.channel, (std::vector<uint8_t>{10, 50, 90, 130, 170, 210}));
+  EXPECT_EQ(d.indices, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(d.palette, std::vector<uint8_t>(768, 9));
+  EXPECT_EQ(d.width, 3);
+  EXPECT_EQ(d.orientation, 6);
+}
+
 }  // namespace
