@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# libwebp and giflib for the web page's animation export, compiled to
-# WebAssembly from Debian's own source packages, at the versions that the
-# host's libwebp-dev and libgif-dev come from, so that the page encodes
-# with the same library code as picshow-record.
+# libwebp and giflib for the web page's animation export, and libjpeg-turbo,
+# libpng with zlib and libexif for the page's decoding of a picked picture,
+# compiled to WebAssembly from Debian's own source packages, at the versions
+# that the host's -dev packages come from, so that the page decodes and
+# encodes with the same library code as picshow-record.
 #
 #   tools/web-libs.sh DIR    # the libraries and headers go to DIR/prefix, and
-#                            # built for threads (-pthread) to DIR/prefix-threads
+#                            # libwebp and giflib built for threads (-pthread)
+#                            # to DIR/prefix-threads
 #   tools/web-libs.sh --sources ETC_APT CODENAME
 #                            # only prints the deb-src lines it would use
 #
@@ -92,8 +94,12 @@ source_of() {
 }
 webp=$(source_of libwebp-dev)
 gif=$(source_of libgif-dev)
+jpeg=$(source_of libjpeg62-turbo-dev)
+png=$(source_of libpng-dev)
+zlib=$(source_of zlib1g-dev)
+exif=$(source_of libexif-dev)
 # The recipe below is part of what was built.
-stamp="$webp $gif $(sha256sum < "$0" | cut -c1-16)"
+stamp="$webp $gif $jpeg $png $zlib $exif $(sha256sum < "$0" | cut -c1-16)"
 built() { [ -f "$1/versions" ] && [ "$(cat "$1/versions")" = "$stamp" ]; }
 if built "$prefix" && built "$threads_prefix"; then exit 0; fi
 
@@ -112,10 +118,36 @@ apt=(apt-get -q -o "Dir::Etc::sourcelist=$apt_dir/sources.list" -o "Dir::Etc::so
 "${apt[@]}" update
 rm -rf "$dir/src"
 mkdir -p "$dir/src"
-(cd "$dir/src" && "${apt[@]}" source "$webp" "$gif")
 
-webp_src=$(find "$dir/src" -maxdepth 1 -type d -name 'libwebp-*')
-gif_src=$(find "$dir/src" -maxdepth 1 -type d -name 'giflib-*')
+# The source package at the host's version (name=version). A security
+# update that the host has not installed yet leaves the archive without it:
+# then the archive's newest revision of the same upstream release, said in
+# one line.
+fetch() {
+  local name=${1%%=*} version=${1#*=} v
+  if (cd "$dir/src" && "${apt[@]}" source "$1"); then return 0; fi
+  for v in $(apt-cache -o "Dir::Etc::sourcelist=$apt_dir/sources.list" \
+               -o "Dir::Etc::sourceparts=-" -o "Dir::State::Lists=$apt_dir/lists" \
+               -o "Dir::Cache=$apt_dir/cache" showsrc "$name" |
+             sed -n 's/^Version: //p' | sort -u -V -r); do
+    [ "${v%-*}" = "${version%-*}" ] && [ "$v" != "$version" ] || continue
+    if (cd "$dir/src" && "${apt[@]}" source "$name=$v"); then
+      echo "$0: $name $version is no longer in the archive; building $v, of the same upstream release" >&2
+      return 0
+    fi
+  done
+  echo "$0: no source of $name $version in the archive (apt-get upgrade brings the host level)" >&2
+  return 1
+}
+for package in "$webp" "$gif" "$jpeg" "$png" "$zlib" "$exif"; do fetch "$package"; done
+
+source_dir() { find "$dir/src" -maxdepth 1 -type d -name "$1" | head -n 1; }
+webp_src=$(source_dir 'libwebp-*')
+gif_src=$(source_dir 'giflib-*')
+jpeg_src=$(source_dir 'libjpeg-turbo-*')
+png_src=$(source_dir 'libpng1.6-*')
+zlib_src=$(source_dir 'zlib-*')
+exif_src=$(source_dir 'libexif-*')
 
 # Both libraries into the prefix $1, with the compiler flags $2.
 build_into() {
@@ -145,10 +177,59 @@ build_into() {
   done
   emar rcs "$into/lib/libgif.a" "${objects[@]}"
   cp "$gif_src/gif_lib.h" "$into/include/"
-  echo "$stamp" > "$into/versions"
+}
+
+# The decoders of a picked picture, for the page alone (no threads there):
+# the same libraries as the host's decoders use, without their SIMD code,
+# which is x86 assembly in libjpeg-turbo.
+build_decoders_into() {
+  local into=$1 work o c objects
+  work=$dir/build-decoders
+  rm -rf "$work"
+  mkdir -p "$work/include/libexif" "$into/include/libexif" "$into/lib"
+  # libjpeg-turbo's CMake build, the JPEG 6.2 interface as Debian's
+  # libjpeg62-turbo. Its size checks run a test program, which the
+  # cross build cannot: WebAssembly's size_t and long are 4 bytes.
+  emcmake cmake -S "$jpeg_src" -B "$work/jpeg" -DCMAKE_BUILD_TYPE=Release \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+    -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4
+  cmake --build "$work/jpeg" -j "${JOBS:-4}" --target jpeg-static
+  cp "$work/jpeg/libjpeg.a" "$into/lib/"
+  cp "$work/jpeg/jconfig.h" "$jpeg_src/jpeglib.h" "$jpeg_src/jmorecfg.h" "$jpeg_src/jerror.h" \
+    "$into/include/"
+
+  # zlib's inflate, libpng's reader with its stock configuration, and
+  # libexif: a handful of C files each, compiled here as giflib is.
+  # What libexif's configure writes: its stdint header and the package
+  # name.
+  cp "$png_src/scripts/pnglibconf.h.prebuilt" "$work/include/pnglibconf.h"
+  echo '#include <stdint.h>' > "$work/include/libexif/_stdint.h"
+  echo '#define GETTEXT_PACKAGE "libexif-12"' > "$work/include/config.h"
+  cp "$zlib_src/zlib.h" "$zlib_src/zconf.h" "$png_src/png.h" "$png_src/pngconf.h" \
+    "$work/include/pnglibconf.h" "$into/include/"
+  cp "$exif_src"/libexif/*.h "$work/include/libexif/_stdint.h" "$into/include/libexif/"
+  library() {  # NAME SOURCE_DIR FILES...
+    local name=$1 from=$2
+    shift 2
+    objects=()
+    for c in "$@"; do
+      o=$work/$name/${c//\//_}.o
+      mkdir -p "$work/$name"
+      emcc -O2 -I "$work/include" -I "$into/include" -I "$from" -c "$from/$c.c" -o "$o"
+      objects+=("$o")
+    done
+    emar rcs "$into/lib/lib$name.a" "${objects[@]}"
+  }
+  library z "$zlib_src" adler32 crc32 inffast inflate inftrees zutil
+  library png "$png_src" png pngerror pngget pngmem pngread pngrio pngrtran pngrutil pngset \
+    pngtrans
+  library exif "$exif_src" $(cd "$exif_src" && find libexif -name '*.c' | sed 's/\.c$//' | sort)
 }
 
 build_into "$prefix" ""
+build_decoders_into "$prefix"
+echo "$stamp" > "$prefix/versions"
 # For the export on threads: WebAssembly's shared memory takes code built
 # for it, every object of the module.
 build_into "$threads_prefix" -pthread
+echo "$stamp" > "$threads_prefix/versions"

@@ -1,7 +1,5 @@
 // The table of the formats read. A test builds the library again with a
 // table of its own in place of this file (tests/decode/format_table_test).
-// The web page's build has the rows without their decoders, for the
-// signatures and the size limits: the browser decodes there.
 #include <cstring>
 
 #include "decode/decoders.h"
@@ -27,12 +25,6 @@ bool IsWebp(const std::vector<uint8_t>& b) {
 bool IsPcx(const std::vector<uint8_t>& b) { return StartsWith(b, 0, "\x0a", 1); }
 
 constexpr SizeLimits kLimits{kMaxPixels, kMaxSide};
-
-#ifdef PICSHOW_NO_DECODERS
-constexpr Decoder DecodePng = nullptr, DecodeJpeg = nullptr, DecodeGif = nullptr,
-                  DecodeBmp = nullptr, DecodeWebp = nullptr, DecodePcx = nullptr,
-                  DecodeTga = nullptr;
-#endif
 
 constexpr Format kTable[] = {
     {FormatId::kPng, "PNG", "png", nullptr, IsPng, DecodePng, kLimits},

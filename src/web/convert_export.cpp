@@ -1,19 +1,29 @@
-// The converter's core for the page: a picked picture's size checked from
-// its header as the host programs check it, and a picture that the
-// browser decoded as a pics.d that the show loads.
+// The picture worker's module (picture_worker.js): a picked file taken as
+// the host programs take it. Its size is checked from its header first;
+// then the host's own decoders, on the same libraries compiled to
+// WebAssembly, decode it (shrinking a large picture as they go) and read
+// its EXIF orientation, the host's turn stands it upright, and the
+// converter's core makes it a pics.d that the show loads. There is no child
+// here: the page ends the worker when a newer pick comes, and a decoder's
+// refusal is a C++ exception caught below.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "convert/convert.h"
+#include "convert/orientation.h"
+#include "decode/decoders.h"
 #include "decode/format.h"
-#include "decode/shrink.h"
 #include "web/picture_header.h"
 
 namespace {
 
-// The latest result, until the next conversion.
+// The latest results, until the next call.
+decode::Decoded picture;
 convert::Converted converted;
 std::string refusal;
 
@@ -24,10 +34,8 @@ extern "C" {
 // A picked file's bytes, before any decode, as the host programs take
 // them: 0 for a file of no format that they decode (it goes to the show
 // as it is), 2 for one that they refuse before decoding it, for its size
-// or for a header cut short before the size (web_check_refusal() says
-// why), and 1 otherwise, with out[0], out[1] the picture's size and
-// out[2], out[3] the size that the host's decoders shrink it to while
-// decoding (the same when it is small).
+// or for a header cut short before the size (web_refusal() says why), and
+// 1 otherwise, with out[0], out[1] the picture's size.
 EMSCRIPTEN_KEEPALIVE int web_check_picture(const uint8_t* data, int size, int32_t* out) {
   const web::HeaderSize header = web::ReadHeaderSize(data, static_cast<size_t>(size));
   if (header.format == nullptr || header.format->id == decode::FormatId::kPcx) return 0;
@@ -35,28 +43,56 @@ EMSCRIPTEN_KEEPALIVE int web_check_picture(const uint8_t* data, int size, int32_
                          : std::string("the ") + header.format->name +
                                " ends early, before its size (a picture cut short is not read)";
   if (!refusal.empty()) return 2;
-  const int w = static_cast<int>(header.width), h = static_cast<int>(header.height);
-  const int factor = decode::ShrinkFactor(w, h);
-  out[0] = w;
-  out[1] = h;
-  out[2] = decode::Reduced(w, factor);
-  out[3] = decode::Reduced(h, factor);
+  out[0] = static_cast<int32_t>(header.width);
+  out[1] = static_cast<int32_t>(header.height);
   return 1;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* web_check_refusal() { return refusal.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* web_refusal() { return refusal.c_str(); }
 
-// rgba: width*height pixels of R, G, B, A, top row first; fill: 1 to fill
-// the 4:3 screen and crop, 0 to fit inside; picture_width and
-// picture_height: the picture's own size, when the pixels are a reduction
-// of it (0: theirs). Returns the file's bytes (web_converted_size() of
-// them).
-EMSCRIPTEN_KEEPALIVE const uint8_t* web_convert(const uint8_t* rgba, int width, int height,
-                                                int fill, int picture_width,
-                                                int picture_height) {
-  converted = convert::FromRgba(rgba, width, height,
-                                fill != 0 ? convert::Fit::kFill : convert::Fit::kInside,
-                                convert::OriginalSize{picture_width, picture_height});
+// The file that web_check_picture took, decoded by its format's decoder and
+// turned upright by its orientation: 1, with out[0], out[1] the picture's
+// own size upright, or 0 when the decoder refuses it (web_refusal() says why).
+EMSCRIPTEN_KEEPALIVE int web_decode(const uint8_t* data, int size, int32_t* out) {
+  const std::vector<uint8_t> head(data, data + std::min(size, 16));
+  const decode::Format* format = decode::GuessFormat(head, "");
+  if (format == nullptr || format->decoder == nullptr) {
+    refusal = "not a picture of the formats read";
+    return 0;
+  }
+  try {
+    picture = format->decoder(data, static_cast<size_t>(size));
+    convert::TurnUpright(picture);
+  } catch (const decode::Refusal& r) {
+    refusal = r.reason;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    refusal = std::string("the ") + format->name +
+              " decoder needs more memory than this page may take";
+    return 0;
+  } catch (...) {
+    refusal = std::string("the ") + format->name + " decoder failed on it";
+    return 0;
+  }
+  out[0] = picture.picture_width;
+  out[1] = picture.picture_height;
+  return 1;
+}
+
+// The decoded picture as a pics.d, its brightness mapped to the show's
+// indices and fitted inside the 4:3 screen, as the host programs convert
+// it by default. Returns the file's bytes (web_converted_size() of them), or
+// null when the converter refuses it (web_refusal() says why).
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_convert() {
+  try {
+    converted = convert::FromRgba(picture.rgba.data(), picture.width, picture.height,
+                                  convert::Fit::kInside,
+                                  convert::OriginalSize{picture.picture_width,
+                                                        picture.picture_height});
+  } catch (const std::exception& e) {
+    refusal = e.what();
+    return nullptr;
+  }
   return converted.pcx.data();
 }
 

@@ -1,7 +1,8 @@
 // What the converter's core makes on the host of raw pixels:
 //   web_convert_reference WIDTH HEIGHT RGBA_FILE PCX_FILE
-// The page's picture, which the browser decoded and the WebAssembly build
-// of the same core converted, must show the same indices.
+// The page's picture, which the WebAssembly build of the same decoders and
+// core decoded and converted, must show the same indices for a picture of
+// those pixels.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

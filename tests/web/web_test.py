@@ -95,7 +95,7 @@ class PageTest(unittest.TestCase):
 
     def reference(self, picture):
         """The pics.d that the converter's core makes on the host of the same
-        pixels as the page gets from the browser's decoder."""
+        pixels as the page's decoder gets from the file."""
         rgba = self.write('photo.rgba', picture.convert('RGBA').tobytes())
         pcx = os.path.join(self.fixtures.name, 'reference.pcx')
         subprocess.run([os.environ['PICSHOW_CONVERT_REFERENCE'], str(picture.width),
@@ -724,7 +724,7 @@ class OwnPicture(PageTest):
         # 3000x1500, over the 4 megapixels that a decoder holds, turned a
         # quarter by its EXIF orientation (6): upright it is twice as tall
         # as wide, so it stands on the 4:3 screen with bands left and right,
-        # whatever size the browser decodes it to.
+        # whatever size the decoder shrinks it to.
         from PIL import Image
         photo = self.photo(300, 150).resize((3000, 1500))
         exif = Image.Exif()
@@ -750,6 +750,34 @@ class OwnPicture(PageTest):
         left, right = self.browser.wait_for(standing, 15, 'the picture standing')
         self.assertAlmostEqual(left + right, page.WIDTH, delta=2)
 
+    def test_a_picture_that_its_decoder_refuses_gets_the_hosts_line(self):
+        # Whole headers over data cut short or spoilt: the decoder itself
+        # refuses each, in the page's worker as in picshow-record's child,
+        # and the page's note is picshow-record's line for the same file.
+        import io
+        encoded = {}
+        for ext, kind in (('png', 'PNG'), ('jpg', 'JPEG'), ('webp', 'WEBP')):
+            out = io.BytesIO()
+            self.photo(64, 48).save(out, kind)
+            encoded[ext] = out.getvalue()
+        cases = [('cut.' + ext, data[:len(data) // 2]) for ext, data in encoded.items()]
+        # Zeros for its compressed data: inflate refuses them.
+        cases.append(('spoilt.png', encoded['png'][:64] + bytes(len(encoded['png']) - 64)))
+        self.start_with_test_picture()
+        for name, data in cases:
+            with self.subTest(name):
+                path = self.write(name, data)
+                host = subprocess.run([os.environ['PICSHOW_RECORD'], path],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                      check=False)
+                self.assertEqual(host.returncode, 65)
+                reason = host.stderr.decode().split(path + ': ', 1)[1].splitlines()[0]
+                self.pick(path)
+                self.browser.wait_for_pick()
+                self.assertEqual(self.browser.driver.find_element(By.ID, 'note').text,
+                                 name + ': ' + reason)
+        self.assertIsNone(self.browser.exit_code(), 'the old show goes on')
+
     def test_a_picture_over_the_size_limit_is_refused_from_its_header(self):
         # 16383x16383 lossless WebP in 28 bytes: decoded, 1 GiB of pixels.
         # The page refuses it with the host programs' own reason, before
@@ -770,6 +798,34 @@ class OwnPicture(PageTest):
         self.assertIsNotNone(page.find_rotation(rgba, INDICES), 'the old show goes on')
         self.assertIsNone(self.browser.exit_code())
         self.assertLess(self.browser.renderer_peak_bytes(), 1 << 30)
+
+
+class Turns(PageTest):
+    """The pictures of the host's table of EXIF orientations, each picked in
+    the page: the page's screen shows the frame that picshow-record shows
+    for the same file, and its note the picture's size upright, 64x48 for
+    every one (support::MakeTurnedPictures). The pictures and the frames
+    come from turns_test.cpp (PICSHOW_TURNS, a directory with turns.txt: a
+    line 'NAME FILE' for each, and NAME.frame beside FILE)."""
+
+    def test_each_picture_stands_as_picshow_record_shows_it(self):
+        where = os.environ.get('PICSHOW_TURNS')
+        if not where:
+            self.skipTest('no PICSHOW_TURNS: web_turns_test makes the pictures and runs this')
+        with open(os.path.join(where, 'turns.txt')) as f:
+            turns = [line.split() for line in f if line.strip()]
+        self.open_picture('test.pcx')
+        self.wait_for_cycling()
+        picker = self.browser.driver.find_element(By.ID, 'picture-file')
+        for name, file in turns:
+            with self.subTest(name):
+                with open(os.path.join(where, name + '.frame'), 'rb') as f:
+                    frame = f.read()
+                picker.send_keys(os.path.join(where, file))
+                self.browser.wait_for_pick()
+                self.assertEqual(self.browser.driver.find_element(By.ID, 'note').text,
+                                 file + ': 64x48 converted')
+                self.wait_for_cycling(frame)
 
 
 if __name__ == '__main__':
