@@ -535,7 +535,10 @@ class Downloads(PageTest):
         self.button(kind).click()
         progress = self.browser.driver.find_element(By.ID, 'progress')
         seen = False
+        note = self.browser.driver.find_element(By.ID, 'note')
         while not os.path.exists(path):
+            # An export that fails says so and gives no file at all.
+            self.assertNotIn(': no animation', note.text)
             if progress.is_displayed() and not seen:
                 self.wait_for_cycling(self.shown)
                 seen = True
@@ -546,7 +549,7 @@ class Downloads(PageTest):
             self.assertGreater(len(by_frame(self.browser.retraces())), 1,
                                'the colours cycle while the WebP is encoded')
         self.browser.wait_for(lambda: not progress.is_displayed(), 10, 'the end of the encoding')
-        note = self.browser.driver.find_element(By.ID, 'note').text
+        note = note.text
         # The size as people read it, in kB or MB with one decimal, not in
         # bytes.
         size = re.match(re.escape(name) + r': (\d+\.\d) (kB|MB), made in ', note)
