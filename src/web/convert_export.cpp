@@ -8,11 +8,9 @@
 // refusal is a C++ exception caught below.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "convert/convert.h"
 #include "convert/orientation.h"
@@ -23,6 +21,7 @@
 namespace {
 
 // The latest results, until the next call.
+const decode::Format* format = nullptr;  // of the file that web_check_picture took
 decode::Decoded picture;
 convert::Converted converted;
 std::string refusal;
@@ -31,14 +30,16 @@ std::string refusal;
 
 extern "C" {
 
-// A picked file's bytes, before any decode, as the host programs take
-// them: 0 for a file of no format that they decode (it goes to the show
-// as it is), 2 for one that they refuse before decoding it, for its size
-// or for a header cut short before the size (web_refusal() says why), and
-// 1 otherwise, with out[0], out[1] the picture's size.
-EMSCRIPTEN_KEEPALIVE int web_check_picture(const uint8_t* data, int size, int32_t* out) {
-  const web::HeaderSize header = web::ReadHeaderSize(data, static_cast<size_t>(size));
-  if (header.format == nullptr || header.format->id == decode::FormatId::kPcx) return 0;
+// A picked file's bytes and name, before any decode, as the host programs
+// take them: 0 for a file of no format that they decode (it goes to the
+// show as it is), 2 for one that they refuse before decoding it, for its
+// size or for a header cut short before the size (web_refusal() says why),
+// and 1 otherwise, with out[0], out[1] the picture's size.
+EMSCRIPTEN_KEEPALIVE int web_check_picture(const uint8_t* data, int size, const char* name,
+                                           int32_t* out) {
+  const web::HeaderSize header = web::ReadHeaderSize(data, static_cast<size_t>(size), name);
+  format = header.format;
+  if (format == nullptr || format->id == decode::FormatId::kPcx) return 0;
   refusal = header.known ? decode::SizeRefusal(*header.format, header.width, header.height)
                          : std::string("the ") + header.format->name +
                                " ends early, before its size (a picture cut short is not read)";
@@ -50,14 +51,13 @@ EMSCRIPTEN_KEEPALIVE int web_check_picture(const uint8_t* data, int size, int32_
 
 EMSCRIPTEN_KEEPALIVE const char* web_refusal() { return refusal.c_str(); }
 
-// The file that web_check_picture took, decoded by its format's decoder and
-// turned upright by its orientation: 1, with out[0], out[1] the picture's
-// own size upright, or 0 when the decoder refuses it (web_refusal() says why).
+// The file that web_check_picture took (the same bytes), decoded by its
+// format's decoder and turned upright by its orientation: 1, with out[0],
+// out[1] the picture's own size upright, or 0 when the decoder refuses it
+// (web_refusal() says why).
 EMSCRIPTEN_KEEPALIVE int web_decode(const uint8_t* data, int size, int32_t* out) {
-  const std::vector<uint8_t> head(data, data + std::min(size, 16));
-  const decode::Format* format = decode::GuessFormat(head, "");
-  if (format == nullptr || format->decoder == nullptr) {
-    refusal = "not a picture of the formats read";
+  if (format == nullptr || format->id == decode::FormatId::kPcx) {
+    refusal = "not a picture that picshow converts";
     return 0;
   }
   try {

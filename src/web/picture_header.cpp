@@ -123,13 +123,21 @@ bool Bmp(Bytes& b, HeaderSize& s) {
   return b.ok();
 }
 
+bool Tga(Bytes& b, HeaderSize& s) {
+  // The ID's length, the colour map's type, the image type, the colour
+  // map's first entry, length and bits, the origin, then the sides.
+  s.width = b.Le16(12);
+  s.height = b.Le16(14);
+  return b.ok();
+}
+
 }  // namespace
 
-HeaderSize ReadHeaderSize(const uint8_t* data, size_t size) {
+HeaderSize ReadHeaderSize(const uint8_t* data, size_t size, const std::string& name) {
   HeaderSize s;
   // The signatures need only the first bytes.
   const std::vector<uint8_t> head(data, data + std::min<size_t>(size, 16));
-  s.format = decode::GuessFormat(head, "");
+  s.format = decode::GuessFormat(head, name);
   if (s.format == nullptr) return s;
   Bytes b(data, size);
   switch (s.format->id) {
@@ -138,8 +146,8 @@ HeaderSize ReadHeaderSize(const uint8_t* data, size_t size) {
     case decode::FormatId::kGif: s.known = Gif(b, s); break;
     case decode::FormatId::kWebp: s.known = Webp(b, s); break;
     case decode::FormatId::kBmp: s.known = Bmp(b, s); break;
-    case decode::FormatId::kPcx:
-    case decode::FormatId::kTga: break;
+    case decode::FormatId::kTga: s.known = Tga(b, s); break;
+    case decode::FormatId::kPcx: break;
   }
   return s;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "decode/format.h"
 
@@ -16,8 +17,9 @@ struct HeaderSize {
 };
 
 // PNG (IHDR), JPEG (the first frame header), GIF (the logical screen and
-// the first image), WebP (VP8, VP8L or VP8X) and BMP; for GIF the larger
-// of the screen and the first image in each direction.
-HeaderSize ReadHeaderSize(const uint8_t* data, size_t size);
+// the first image), WebP (VP8, VP8L or VP8X), BMP and TGA; for GIF the
+// larger of the screen and the first image in each direction. name: the
+// file's, by whose ending a TGA is known, as on the host.
+HeaderSize ReadHeaderSize(const uint8_t* data, size_t size, const std::string& name);
 
 }  // namespace web

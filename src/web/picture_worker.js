@@ -34,12 +34,16 @@ async function make(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (isPcx(bytes)) return { asIs: bytes, note: '' };
   const m = await PicshowPicture();
-  const at = m._malloc(bytes.length + 12);
+  // The bytes, the name (a TGA is known by its ending) and room for the
+  // answers.
+  const nameBytes = new TextEncoder().encode(name + '\0');
+  const at = m._malloc(bytes.length + nameBytes.length + 12);
   if (at === 0) return { refused: name + ': too large to read here' };
   m.HEAPU8.set(bytes, at);
-  const out = (at + bytes.length + 3) & ~3;
+  m.HEAPU8.set(nameBytes, at + bytes.length);
+  const out = (at + bytes.length + nameBytes.length + 3) & ~3;
   const refusal = () => ({ refused: name + ': ' + m.UTF8ToString(m._web_refusal()) });
-  const checked = m._web_check_picture(at, bytes.length, out);
+  const checked = m._web_check_picture(at, bytes.length, at + bytes.length, out);
   if (checked === 0) {
     return { asIs: bytes,
              note: name + ': not a picture that picshow converts, so it is given to the show ' +

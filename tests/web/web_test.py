@@ -696,16 +696,21 @@ class OwnPicture(PageTest):
         self.wait_for_cycling()
 
     def test_png_picked_goes_through_the_converter(self):
-        picture = self.photo(480, 240)  # 2:1: bands above and below
-        path = os.path.join(self.fixtures.name, 'photo.png')
-        picture.save(path)
-        expected = self.reference_indices(picture)
+        # A 2:1 PNG, with bands above and below; and a TGA, which has no
+        # signature: the host programs take a file named *.tga as one, and
+        # so does the page.
         self.start_with_test_picture()
-        self.pick(path)
-        self.wait_for_cycling(expected)
-        self.assertIsNone(self.browser.exit_code(), 'a new run, not the old one')
-        note = self.browser.driver.find_element(By.ID, 'note').text
-        self.assertIn('photo.png: 480x240 converted', note)
+        for name, width, height in (('photo.png', 480, 240), ('photo.TGA', 200, 150)):
+            with self.subTest(name):
+                picture = self.photo(width, height)
+                path = os.path.join(self.fixtures.name, name)
+                picture.save(path, name.rsplit('.', 1)[1].upper())
+                expected = self.reference_indices(picture)
+                self.pick(path)
+                self.wait_for_cycling(expected)
+                self.assertIsNone(self.browser.exit_code(), 'a new run, not the old one')
+                note = self.browser.driver.find_element(By.ID, 'note').text
+                self.assertEqual(note, '%s: %dx%d converted' % (name, width, height))
 
     def test_pcx_dropped_goes_in_unchanged(self):
         self.write('dropped.pcx', page.encode_pcx(INDICES[::-1], GREY))
