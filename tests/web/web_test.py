@@ -786,6 +786,49 @@ class OwnPicture(PageTest):
                                  name + ': ' + reason)
         self.assertIsNone(self.browser.exit_code(), 'the old show goes on')
 
+    def test_each_hostile_picture_gets_what_picshow_record_gives_it(self):
+        # Every hostile picture of the fixture writer (picshow-hostile): one
+        # that picshow-record refuses (65) is refused on the page with its
+        # line; one that it shows, the page shows as its frame; and one of
+        # no format that it converts goes to the show as it is on both,
+        # whose program ends with the same code and line.
+        program = os.environ.get('PICSHOW_HOSTILE')
+        if not program:
+            self.skipTest('no PICSHOW_HOSTILE: the fixture writer needs zlib (the tests group)')
+        where = os.path.join(self.fixtures.name, 'hostile')
+        os.mkdir(where)
+        listed = subprocess.run([program, where], stdout=subprocess.PIPE, check=True)
+        names = [line.split(':', 1)[0] for line in listed.stdout.decode().splitlines()]
+        self.assertGreater(len(names), 10)
+        self.start_with_test_picture()
+        for name in names:
+            with self.subTest(name):
+                path = os.path.join(where, name)
+                with tempfile.TemporaryDirectory() as elsewhere:
+                    host = subprocess.run(
+                        [os.environ['PICSHOW_RECORD'], '--key-at', '1', '--frame', 'frame.bin',
+                         path], cwd=elsewhere, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                        check=False)
+                    said = host.stderr.decode().split(path + ': ', 1)
+                    shown = None
+                    if host.returncode == 0 and len(said) == 2:
+                        with open(os.path.join(elsewhere, 'frame.bin'), 'rb') as f:
+                            shown = f.read()
+                self.pick(path)
+                self.browser.wait_for_pick()
+                note = self.browser.driver.find_element(By.ID, 'note').text
+                if host.returncode == 65:
+                    self.assertEqual(note, name + ': ' + said[1].splitlines()[0])
+                elif shown is not None:
+                    self.wait_for_cycling(shown)
+                else:
+                    self.assertEqual(note, name + ': not a picture that picshow converts, so '
+                                     'it is given to the show as it is.')
+                    self.assertEqual(self.browser.wait_for_exit(), host.returncode)
+                    # Up to the place of a run-time error, which differs.
+                    self.assertEqual(self.browser.terminal().splitlines()[0].split(' at ')[0],
+                                     recorded_line(path))
+
     def test_a_picture_over_the_size_limit_is_refused_from_its_header(self):
         # 16383x16383 lossless WebP in 28 bytes: decoded, 1 GiB of pixels.
         # The page refuses it with the host programs' own reason, before
