@@ -32,20 +32,19 @@ extern "C" {
 
 // A picked file's bytes and name, before any decode, as the host programs
 // take them: 0 for a file of no format that they decode (it goes to the
-// show as it is), 2 for one that they refuse before decoding it, for its
-// size or for a header cut short before the size (web_refusal() says why),
-// and 1 otherwise, with out[0], out[1] the picture's size.
+// show as it is), 2 for one that they refuse for its size before decoding
+// it (web_refusal() says why), and 1 otherwise, with out[0], out[1] the
+// picture's size, or 0 when its header stops before the size (its decoder
+// then refuses it as cut short).
 EMSCRIPTEN_KEEPALIVE int web_check_picture(const uint8_t* data, int size, const char* name,
                                            int32_t* out) {
   const web::HeaderSize header = web::ReadHeaderSize(data, static_cast<size_t>(size), name);
   format = header.format;
   if (format == nullptr || format->id == decode::FormatId::kPcx) return 0;
-  refusal = header.known ? decode::SizeRefusal(*header.format, header.width, header.height)
-                         : std::string("the ") + header.format->name +
-                               " ends early, before its size (a picture cut short is not read)";
+  refusal = header.known ? decode::SizeRefusal(*header.format, header.width, header.height) : "";
   if (!refusal.empty()) return 2;
-  out[0] = static_cast<int32_t>(header.width);
-  out[1] = static_cast<int32_t>(header.height);
+  out[0] = header.known ? static_cast<int32_t>(header.width) : 0;
+  out[1] = header.known ? static_cast<int32_t>(header.height) : 0;
   return 1;
 }
 

@@ -51,7 +51,8 @@ async function make(file) {
   }
   if (checked === 2) return refusal();
   const header = m.HEAP32.subarray(out >> 2, (out >> 2) + 2);
-  postMessage({ progress: name + ': decoding ' + header[0] + 'x' + header[1] + '...' });
+  const size = header[0] > 0 ? ' ' + header[0] + 'x' + header[1] : '';
+  postMessage({ progress: name + ': decoding' + size + '...' });
   if (m._web_decode(at, bytes.length, out) === 0) return refusal();
   // The picture's own size, upright.
   const [width, height] = m.HEAP32.subarray(out >> 2, (out >> 2) + 2);

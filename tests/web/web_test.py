@@ -769,6 +769,10 @@ class OwnPicture(PageTest):
             self.photo(64, 48).save(out, kind)
             encoded[ext] = out.getvalue()
         cases = [('cut.' + ext, data[:len(data) // 2]) for ext, data in encoded.items()]
+        # Cut inside the header, before the size: IHDR, the JPEG's tables,
+        # the WebP's first chunk.
+        cases += [('short.png', encoded['png'][:20]), ('short.jpg', encoded['jpg'][:100]),
+                  ('short.webp', encoded['webp'][:20])]
         # Zeros for its compressed data: inflate refuses them.
         cases.append(('spoilt.png', encoded['png'][:64] + bytes(len(encoded['png']) - 64)))
         self.start_with_test_picture()
