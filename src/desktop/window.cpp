@@ -246,8 +246,9 @@ bool Window::Present(const screen::Snapshot& snapshot, bool redraw) {
   if (!BringWithinBounds()) return false;
   Size size{0, 0};
   SDL_GetWindowSize(window_, &size.w, &size.h);
-  const screen::Change change =
-      shown_any_ ? screen::ChangeSince(shown_, snapshot) : screen::Change{true, true};
+  // shown_ keeps what the monitor now shows, copying only what changed.
+  screen::Change change = shown_.Follow(snapshot);
+  if (!shown_any_) change = {true, true};
   if (!change.any() && size == shown_size_ && !redraw) return false;
   // The palette is applied here, when the frame is shown.
   uint32_t colours[screen::kDacEntries];
@@ -260,8 +261,6 @@ bool Window::Present(const screen::Snapshot& snapshot, bool redraw) {
     if (change.any()) scaler_.Upload(snapshot.frame, colours);
     scaler_.Draw(size, PictureRect(size), redraw);
   }
-  if (change.frame) shown_.frame = snapshot.frame;
-  if (change.dac) shown_.dac = snapshot.dac;
   shown_any_ = true;
   shown_size_ = size;
   return true;

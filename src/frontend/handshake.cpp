@@ -38,7 +38,7 @@ void Handshake::PutScreen(const screen::Snapshot& shown, int64_t n) {
 }
 
 void Handshake::PutScreenLocked(const screen::Snapshot& shown, int64_t n) {
-  newest_->snapshot = shown;
+  newest_->snapshot.Follow(shown);
   newest_->retrace = n;
   ++newest_number_;
 }

@@ -79,7 +79,8 @@ class Handshake {
   bool ended_ = false;
   int exit_code_ = 0;
   // The screen of the latest retrace. Handed to the presenting thread by
-  // swapping with shown_, which the next retrace then overwrites whole.
+  // swapping with shown_, which the next retrace then brings up to date:
+  // the DAC, and the frame only when its version is another.
   std::unique_ptr<Screen> newest_ = std::make_unique<Screen>();
   uint64_t newest_number_ = 0;  // counts the screens handed over
 

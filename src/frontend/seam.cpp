@@ -44,7 +44,16 @@ void Seam::Stop(int code) {
 }
 
 const screen::Snapshot& Seam::SnapshotNow() {
-  snapshot_->Take(machine_.vga().frame(), machine_.vga().dac());
+  const sim::Vga& vga = machine_.vga();
+  // The frame is copied, under a new version, only when something was
+  // stored into it since the last snapshot; at most retraces only the DAC
+  // has moved.
+  if (!frame_taken_ || vga.frame_stores() != frame_stores_taken_) {
+    snapshot_->TakeFrame(vga.frame());
+    frame_stores_taken_ = vga.frame_stores();
+    frame_taken_ = true;
+  }
+  snapshot_->TakeDac(vga.dac());
   return *snapshot_;
 }
 

@@ -75,7 +75,9 @@ class Seam {
   // switched off would (any thread). The first stop asked for counts.
   void Stop(int code);
 
-  // The frame and the DAC as they are now.
+  // The frame and the DAC as they are now; the frame keeps its version
+  // while nothing is stored into it. The snapshot is the seam's own and
+  // changes at the next call.
   const screen::Snapshot& SnapshotNow();
 
   bool showing() const { return showing_; }
@@ -96,6 +98,9 @@ class Seam {
   std::atomic<int> stop_code_{kNoStop};
   // On the heap: a browser's stack is small.
   std::unique_ptr<screen::Snapshot> snapshot_ = std::make_unique<screen::Snapshot>();
+  // The VGA's count of frame stores when snapshot_ took the frame.
+  bool frame_taken_ = false;
+  uint64_t frame_stores_taken_ = 0;
 };
 
 }  // namespace frontend

@@ -41,10 +41,11 @@ void InPortBytes(uint16_t port, uint8_t* bytes, uint16_t count);
 // Memory outside the program's own variables: heap blocks and the frame.
 // A Block names the first byte of one such object of up to 65535 bytes; the
 // functions below reach its bytes by their offset from that first byte, and
-// every byte they touch must lie inside the object. On
-// the simulated PC a Block is a pointer; on DOS it is a segment, the object
-// starting at offset 0 of it, since one 16-bit offset reaches no further
-// than 64 KiB. Like a pointer, a Block is copied freely and owns nothing.
+// every byte they touch must lie inside the object. On the simulated PC a
+// Block is a pointer (the frame's also counts the stores into it); on DOS
+// it is a segment, the object starting at offset 0 of it, since one 16-bit
+// offset reaches no further than 64 KiB. Like a pointer, a Block is copied
+// freely and owns nothing.
 struct Block;
 
 // The byte at offset in block.

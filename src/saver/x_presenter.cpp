@@ -183,8 +183,9 @@ const char* XPresenter::Lost() const { return lost_cause; }
 
 bool XPresenter::Present(const screen::Snapshot& shown, bool redraw) {
   if (lost_cause != nullptr || size_.w <= 0 || size_.h <= 0) return false;
-  const screen::Change change =
-      shown_any_ ? screen::ChangeSince(shown_, shown) : screen::Change{true, true};
+  // shown_ keeps what the monitor now shows, copying only what changed.
+  screen::Change change = shown_.Follow(shown);
+  if (!shown_any_) change = {true, true};
   if (!change.any() && size_ == shown_size_ && !redraw) return false;
   if (change.any()) {
     uint32_t colours[screen::kDacEntries];
@@ -192,8 +193,6 @@ bool XPresenter::Present(const screen::Snapshot& shown, bool redraw) {
     scaler_.Upload(shown.frame, colours);
   }
   scaler_.Draw(size_, screen::PictureRect(size_), redraw);
-  if (change.frame) shown_.frame = shown.frame;
-  if (change.dac) shown_.dac = shown.dac;
   shown_any_ = true;
   shown_size_ = size_;
   return true;

@@ -1,6 +1,7 @@
 #include "screen/screen.h"
 
 #include <algorithm>
+#include <atomic>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -40,14 +41,33 @@ void StreamRow(const uint8_t* src, int width, const uint32_t* colours, uint32_t*
 
 }  // namespace
 
-void Snapshot::Take(const uint8_t* video_memory, const uint8_t* dac_levels) {
+void Snapshot::TakeFrame(const uint8_t* video_memory) {
+  // Shared by every taker, so that snapshots of different machines (the
+  // screensaver's pictures in turn) never share a version.
+  static std::atomic<uint64_t> last_version{0};
   std::copy_n(video_memory, frame.size(), frame.begin());
+  frame_version = ++last_version;
+}
+
+void Snapshot::TakeDac(const uint8_t* dac_levels) {
   std::copy_n(dac_levels, dac.size(), dac.begin());
+}
+
+Change Snapshot::Follow(const Snapshot& now) {
+  const Change c = ChangeSince(*this, now);
+  if (c.frame) frame = now.frame;
+  frame_version = now.frame_version;
+  if (c.dac) dac = now.dac;
+  return c;
 }
 
 Change ChangeSince(const Snapshot& before, const Snapshot& now) {
   Change c;
-  c.frame = now.frame != before.frame;
+  if (before.frame_version != 0 && now.frame_version != 0) {
+    c.frame = before.frame_version != now.frame_version;
+  } else {
+    c.frame = now.frame != before.frame;
+  }
   c.dac = now.dac != before.dac;
   return c;
 }

@@ -6,8 +6,10 @@
 // pixels in shape.
 //
 // The front-ends take a snapshot of the simulated PC at each retrace and
-// hand it on whole; a presenter colourises it through its DAC when it shows
-// it, and asks whether it changed since the one it showed last.
+// hand it on; a presenter colourises it through its DAC when it shows it,
+// and asks whether it changed since the one it showed last. The frame goes
+// with a version, so that a frame that stood still is neither copied nor
+// compared again while only the DAC moves.
 #pragma once
 
 #include <array>
@@ -32,16 +34,6 @@ using Frame = std::array<uint8_t, kFrameBytes>;
 // The DAC as 6-bit levels, entry 0 red first.
 using Dac = std::array<uint8_t, kDacBytes>;
 
-// What the monitor shows at one moment: the frame and the DAC as they
-// stood then.
-struct Snapshot {
-  Frame frame{};
-  Dac dac{};
-
-  // Copies kFrameBytes of video memory and kDacBytes of DAC levels.
-  void Take(const uint8_t* video_memory, const uint8_t* dac_levels);
-};
-
 // What differs in a snapshot from an earlier one. The frame rarely changes
 // once the picture is drawn; the DAC changes at every step of the fades
 // and the rotation.
@@ -50,6 +42,29 @@ struct Change {
   bool dac = false;
   bool any() const { return frame || dac; }
 };
+
+// What the monitor shows at one moment: the frame and the DAC as they
+// stood then.
+struct Snapshot {
+  Frame frame{};
+  Dac dac{};
+  // Which contents frame holds, where its taker knows: two snapshots of the
+  // same version other than 0 hold the same frame, which is then neither
+  // copied nor compared between them. 0: not known, the bytes tell.
+  uint64_t frame_version = 0;
+
+  // Copies kFrameBytes of video memory, under a version of its own, unique
+  // in this process.
+  void TakeFrame(const uint8_t* video_memory);
+  // Copies kDacBytes of DAC levels.
+  void TakeDac(const uint8_t* dac_levels);
+  // Becomes now, copying only what differs, and says what differed.
+  Change Follow(const Snapshot& now);
+};
+
+// What differs in now from before: the frame by the versions when both
+// are known (another version counts as a change, whatever its bytes), by
+// the bytes otherwise; the DAC by its levels.
 Change ChangeSince(const Snapshot& before, const Snapshot& now);
 
 // Whether now is before moved along by one step of the colour cycling (the

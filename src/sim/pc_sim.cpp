@@ -42,7 +42,7 @@ void InPortBytes(uint16_t port, uint8_t* bytes, uint16_t count) {
   for (uint16_t i = 0; i < count; ++i) bytes[i] = InPort(port);
 }
 
-Block VideoFrame() { return Block{Machine::Current().vga().frame()}; }
+Block VideoFrame() { return Machine::Current().vga().FrameBlock(); }
 
 uint8_t ConsoleInputStatus() {
   Machine& m = Machine::Current();
@@ -95,6 +95,7 @@ void ReadFile(FileHandle handle, void* buffer, uint16_t count) {
 
 void ReadFile(FileHandle handle, Block block, uint16_t count) {
   ReadInto(handle, block.bytes, count, __builtin_return_address(0));
+  block.NoteStore();
 }
 
 uint32_t FileSize(FileHandle handle) {

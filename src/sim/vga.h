@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "pc/pc.h"
 #include "sim/clock.h"
 #include "sim/record.h"
 
@@ -50,7 +51,16 @@ class Vga {
 
   uint8_t* frame() { return frame_.data(); }
   const uint8_t* frame() const { return frame_.data(); }
-  void ClearFrame() { frame_.fill(0); }
+  void ClearFrame() {
+    frame_.fill(0);
+    ++frame_stores_;
+  }
+  // The frame as the program reaches it (pc::VideoFrame): its stores
+  // through the Block are counted in frame_stores.
+  pc::Block FrameBlock() { return pc::Block{frame_.data(), &frame_stores_}; }
+  // Stores into the frame through FrameBlock and ClearFrame so far: while
+  // it stands, so does the frame. Stores through frame() are not counted.
+  uint64_t frame_stores() const { return frame_stores_; }
 
   // Starts a new frame at the top of the active display.
   void RestartFrame();
@@ -84,6 +94,7 @@ class Vga {
   Clock& clock_;
   Record& record_;
   std::array<uint8_t, kVideoWindowBytes> frame_{};
+  uint64_t frame_stores_ = 0;
   std::array<uint8_t, 768> dac_{};
   uint8_t write_entry_ = 0;
   uint8_t write_component_ = 0;

@@ -8,6 +8,7 @@
 
 #include "fixture/pcx_writer.h"
 #include "frontend/seam.h"
+#include "pc/pc.h"
 #include "sim/machine.h"
 
 namespace {
@@ -138,6 +139,49 @@ TEST(Seam, AMisuseOfTheSimulatedPcEndsAsAFaultOnce) {
   EXPECT_TRUE(end.faulted);
   EXPECT_EQ(notes.events, (std::vector<std::string>{"on", "ended 70 fault"}));
   EXPECT_EQ(err, "test: simulated PC: a misuse\n");
+}
+
+// The frame is taken again only after a store into it: over the show it
+// keeps the version of the picture drawn after the mode set, while the DAC
+// moves at every retrace, and a store between two retraces is in the
+// snapshot of the second under a new version.
+TEST(Seam, TheFrameKeepsItsVersionUntilSomethingIsStoredIntoIt) {
+  struct Versions : Notes {
+    using Notes::Notes;
+    frontend::Seam* seam = nullptr;
+    uint64_t at_mode_set = 0;
+    std::vector<uint64_t> version;  // at retrace n, from 1
+    std::vector<uint8_t> pixel;     // frame byte 1000 at retrace n
+    void Mode13h(bool on) override {
+      Notes::Mode13h(on);
+      if (on) at_mode_set = seam->SnapshotNow().frame_version;
+    }
+    void Retrace(const screen::Snapshot& shown, int64_t n) override {
+      Notes::Retrace(shown, n);
+      version.push_back(shown.frame_version);
+      pixel.push_back(shown.frame[1000]);
+      // On the program's thread, as the program would.
+      if (n == 20) pc::WriteByte(pc::VideoFrame(), 1000, 0xA5);
+    }
+  };
+  sim::Machine m;
+  m.files().Hold("pics.d", Picture());
+  Versions notes(m, 60);
+  frontend::Seam seam(m, notes, "test");
+  notes.seam = &seam;
+  ASSERT_EQ(seam.Run().code, 0);
+  ASSERT_GE(notes.version.size(), 60u);
+  const uint8_t drawn = fixture::PatternPixels(fixture::Pattern::kRings)[1000];
+  ASSERT_NE(drawn, 0xA5);
+  EXPECT_NE(notes.at_mode_set, 0u);
+  EXPECT_NE(notes.version[0], notes.at_mode_set) << "the picture is drawn after the mode set";
+  for (size_t k = 0; k < notes.version.size(); ++k) {
+    const int64_t n = static_cast<int64_t>(k) + 1;
+    SCOPED_TRACE(n);
+    EXPECT_EQ(notes.version[k], n <= 20 ? notes.version[0] : notes.version[20]);
+    EXPECT_EQ(notes.pixel[k], n <= 20 ? drawn : 0xA5);
+  }
+  EXPECT_NE(notes.version[20], notes.version[0]);
 }
 
 }  // namespace

@@ -135,9 +135,15 @@ TEST(Snapshot, TakesTheFrameAndTheDacOnly) {
   for (int i = 0; i < screen::kFrameBytes; ++i) memory[i] = static_cast<uint8_t>(i);
   const screen::Dac dac = EveryLevel();
   screen::Snapshot s;
-  s.Take(memory.data(), dac.data());
+  s.TakeFrame(memory.data());
+  s.TakeDac(dac.data());
   for (int i = 0; i < screen::kFrameBytes; ++i) ASSERT_EQ(s.frame[i], static_cast<uint8_t>(i));
   EXPECT_EQ(s.dac, dac);
+  EXPECT_NE(s.frame_version, 0u);
+  // Every take is a version of its own, in this snapshot or another.
+  screen::Snapshot other;
+  other.TakeFrame(memory.data());
+  EXPECT_NE(other.frame_version, s.frame_version);
 }
 
 TEST(Snapshot, ChangeSinceTellsFrameAndDacApart) {
@@ -166,6 +172,66 @@ TEST(Snapshot, ChangeSinceTellsFrameAndDacApart) {
     EXPECT_EQ(change.dac, c.dac_byte >= 0);
     EXPECT_EQ(change.any(), c.frame_byte >= 0 || c.dac_byte >= 0);
   }
+}
+
+// Where both versions are known they decide, and the bytes are not looked
+// at; where either is not, the bytes do.
+TEST(Snapshot, ChangeSinceGoesByTheVersionsWhenBothAreKnown) {
+  struct Case {
+    const char* name;
+    uint64_t before_version, now_version;
+    bool bytes_differ;
+    bool frame_changed;
+  };
+  const Case cases[] = {
+      {"SameVersion", 7, 7, false, false},
+      {"SameVersionOtherBytes", 7, 7, true, false},
+      {"OtherVersionSameBytes", 7, 8, false, true},
+      {"OtherVersion", 7, 8, true, true},
+      {"BeforeUnknown", 0, 8, true, true},
+      {"BeforeUnknownSameBytes", 0, 8, false, false},
+      {"NowUnknown", 7, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen::Snapshot before;
+    before.frame_version = c.before_version;
+    screen::Snapshot now = before;
+    now.frame_version = c.now_version;
+    if (c.bytes_differ) now.frame[100] = 1;
+    EXPECT_EQ(screen::ChangeSince(before, now).frame, c.frame_changed);
+  }
+}
+
+TEST(Snapshot, FollowBecomesTheNewerOneAndSaysWhatDiffered) {
+  std::vector<uint8_t> memory(screen::kFrameBytes, 3);
+  const screen::Dac dac = EveryLevel();
+  screen::Snapshot source;
+  source.TakeFrame(memory.data());
+  source.TakeDac(dac.data());
+
+  screen::Snapshot kept;
+  screen::Change c = kept.Follow(source);
+  EXPECT_TRUE(c.frame && c.dac);
+  EXPECT_EQ(kept.frame, source.frame);
+  EXPECT_EQ(kept.dac, source.dac);
+  EXPECT_EQ(kept.frame_version, source.frame_version);
+
+  // The DAC alone moves.
+  source.dac[5] ^= 1;
+  c = kept.Follow(source);
+  EXPECT_FALSE(c.frame);
+  EXPECT_TRUE(c.dac);
+  EXPECT_EQ(kept.dac, source.dac);
+
+  // A new frame under a new version.
+  memory[64] = 9;
+  source.TakeFrame(memory.data());
+  c = kept.Follow(source);
+  EXPECT_TRUE(c.frame);
+  EXPECT_FALSE(c.dac);
+  EXPECT_EQ(kept.frame[64], 9);
+  EXPECT_EQ(kept.frame_version, source.frame_version);
 }
 
 }  // namespace

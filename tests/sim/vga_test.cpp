@@ -151,4 +151,62 @@ TEST(RetraceHook, ALongDataRunSeesARetraceWithinABoundedNumberOfAccesses) {
   EXPECT_EQ(seen_after[1], 3 * sim::kDataRunPerClockRead);
 }
 
+// Each store into the frame through its Block counts, so that a monitor
+// may skip a frame whose count stood still; stores into a heap block, and
+// reads, do not.
+TEST(Frame, EveryStoreThroughItsBlockCountsAndNothingElse) {
+  struct Case {
+    const char* name;
+    void (*program)();
+    bool counts;
+  };
+  const Case cases[] = {
+      {"WriteByte", [] { pc::WriteByte(pc::VideoFrame(), 63999, 1); }, true},
+      {"FillBytes", [] { pc::FillBytes(pc::VideoFrame(), 10, 2, 300); }, true},
+      {"CopyBytes",
+       [] {
+         const pc::Block heap = pc::AllocateBlock(16);
+         pc::CopyBytes(pc::VideoFrame(), 0, heap, 0, 16);
+       },
+       true},
+      {"ModeSetClears",
+       [] {
+         pc::Registers mode13 = {0x0013, 0, 0, 0};
+         pc::CallVideoBios(mode13);
+       },
+       true},
+      {"ModeSetThatKeepsTheFrame",
+       [] {
+         pc::Registers mode13 = {0x0093, 0, 0, 0};
+         pc::CallVideoBios(mode13);
+       },
+       false},
+      {"ReadFile",
+       [] {
+         pc::FileHandle file = 0;
+         if (pc::OpenFile("four", file) != 0) return;
+         pc::ReadFile(file, pc::VideoFrame(), 4);
+         pc::CloseFile(file);
+       },
+       true},
+      {"ReadByte", [] { (void)pc::ReadByte(pc::VideoFrame(), 5); }, false},
+      {"IntoTheHeap",
+       [] {
+         const pc::Block heap = pc::AllocateBlock(16);
+         pc::FillBytes(heap, 0, 7, 16);
+         pc::WriteByte(heap, 3, 1);
+         pc::CopyBytes(heap, 0, pc::VideoFrame(), 0, 16);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Machine m;
+    m.files().Hold("four", {1, 2, 3, 4});
+    const uint64_t before = m.vga().frame_stores();
+    ASSERT_EQ(m.Run(c.program), 0);
+    EXPECT_EQ(m.vga().frame_stores() != before, c.counts);
+  }
+}
+
 }  // namespace
