@@ -1,9 +1,9 @@
 # Sourced by the scripts that show build/picshow in a window, once they have
 # set $root to the project's directory: a work directory ($work) and a
-# private Xvfb of 1280x1024 in 24-bit colour (tools/xvfb-server.sh, the way
-# the tests start theirs) on a display number the server picks itself,
-# exported as DISPLAY. At exit the program whose pid is in $show, the
-# server and the work directory go.
+# private Xvfb in 24-bit colour (tools/xvfb-server.sh, the way the tests
+# start theirs) of $xvfb_size (default 1280x1024) on a display number the
+# server picks itself, exported as DISPLAY. At exit the program whose pid
+# is in $show, the server and the work directory go.
 work=$(mktemp -d)
 xvfb=
 show=
@@ -15,7 +15,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The server writes the display number it chose to the file.
-sh "$root/tools/xvfb-server.sh" 3 3>"$work/display" >/dev/null 2>&1 &
+sh "$root/tools/xvfb-server.sh" 3 "${xvfb_size:-1280x1024}" 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "$(basename "$0"): Xvfb did not start" >&2; exit 1; }

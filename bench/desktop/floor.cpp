@@ -5,8 +5,11 @@
 // to the window by the server (RENDER, nearest filter). One round trip at
 // the start; per frame only the requests and the server's completion event
 // for the shared image, which must be read before it is written again.
+// In a window wider than 4:3 the picture is 4:3 and centred, and the
+// window's black background, which the server paints itself, is the bars.
 //
-//   picshow-bench-floor [SECONDS]   (default: until killed)
+//   picshow-bench-floor [SECONDS [WIDTH HEIGHT]]
+//   (default: until killed, 960x720)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -24,21 +27,34 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
-constexpr int kWindowWidth = 960;
-constexpr int kWindowHeight = 720;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 0;
+  const int window_width = argc > 3 ? std::atoi(argv[2]) : 960;
+  const int window_height = argc > 3 ? std::atoi(argv[3]) : 720;
+  if (window_width <= 0 || window_height <= 0) {
+    std::fprintf(stderr, "picshow-bench-floor: bad window size\n");
+    return 64;
+  }
+  // The 4:3 picture, as large as fits, centred.
+  int picture_width = window_width;
+  int picture_height = window_width * 3 / 4;
+  if (picture_height > window_height) {
+    picture_height = window_height;
+    picture_width = window_height * 4 / 3;
+  }
+  const int picture_x = (window_width - picture_width) / 2;
+  const int picture_y = (window_height - picture_height) / 2;
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) {
     std::fprintf(stderr, "picshow-bench-floor: no display\n");
     return 69;
   }
   const int screen = DefaultScreen(d);
-  const Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, kWindowWidth,
-                                       kWindowHeight, 0, 0, 0);
+  const Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, window_width,
+                                       window_height, 0, 0, BlackPixel(d, screen));
   XStoreName(d, w, "picshow-bench-floor");
   XMapWindow(d, w);
   Visual* visual = DefaultVisual(d, screen);
@@ -60,8 +76,8 @@ int main(int argc, char** argv) {
   const Picture target = XRenderCreatePicture(d, w, format, 0, nullptr);
   XRenderSetPictureFilter(d, source, FilterNearest, nullptr, 0);
   XTransform t{};
-  t.matrix[0][0] = static_cast<XFixed>((int64_t{kWidth} << 16) / kWindowWidth);
-  t.matrix[1][1] = static_cast<XFixed>((int64_t{kHeight} << 16) / kWindowHeight);
+  t.matrix[0][0] = static_cast<XFixed>((int64_t{kWidth} << 16) / picture_width);
+  t.matrix[1][1] = static_cast<XFixed>((int64_t{kHeight} << 16) / picture_height);
   t.matrix[2][2] = XDoubleToFixed(1);
   XRenderSetPictureTransform(d, source, &t);
 
@@ -90,8 +106,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = palette[frame[i]];
     XShmPutImage(d, pixmap, gc, image, 0, 0, 0, 0, kWidth, kHeight, True);
     in_flight = true;
-    XRenderComposite(d, PictOpSrc, source, None, target, 0, 0, 0, 0, 0, 0, kWindowWidth,
-                     kWindowHeight);
+    XRenderComposite(d, PictOpSrc, source, None, target, 0, 0, 0, 0, picture_x, picture_y,
+                     picture_width, picture_height);
     XFlush(d);
     next += period;
     std::this_thread::sleep_until(next);

@@ -34,12 +34,16 @@ uint8_t InPort(uint16_t port) { return Machine::Current().vga().In(port); }
 
 void OutPort(uint16_t port, uint8_t value) { Machine::Current().vga().Out(port, value); }
 
+// The accesses of a block one by one, as OutPort and InPort make them, on
+// the machine looked up once.
 void OutPortBytes(uint16_t port, const uint8_t* bytes, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) OutPort(port, bytes[i]);
+  sim::Vga& vga = Machine::Current().vga();
+  for (uint16_t i = 0; i < count; ++i) vga.Out(port, bytes[i]);
 }
 
 void InPortBytes(uint16_t port, uint8_t* bytes, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) bytes[i] = InPort(port);
+  sim::Vga& vga = Machine::Current().vga();
+  for (uint16_t i = 0; i < count; ++i) bytes[i] = vga.In(port);
 }
 
 Block VideoFrame() { return Machine::Current().vga().FrameBlock(); }
