@@ -34,16 +34,14 @@ uint8_t InPort(uint16_t port) { return Machine::Current().vga().In(port); }
 
 void OutPort(uint16_t port, uint8_t value) { Machine::Current().vga().Out(port, value); }
 
-// The accesses of a block one by one, as OutPort and InPort make them, on
-// the machine looked up once.
+// A block goes to the VGA whole, which makes its accesses one by one as
+// OutPort and InPort do.
 void OutPortBytes(uint16_t port, const uint8_t* bytes, uint16_t count) {
-  sim::Vga& vga = Machine::Current().vga();
-  for (uint16_t i = 0; i < count; ++i) vga.Out(port, bytes[i]);
+  Machine::Current().vga().OutBytes(port, bytes, count);
 }
 
 void InPortBytes(uint16_t port, uint8_t* bytes, uint16_t count) {
-  sim::Vga& vga = Machine::Current().vga();
-  for (uint16_t i = 0; i < count; ++i) bytes[i] = vga.In(port);
+  Machine::Current().vga().InBytes(port, bytes, count);
 }
 
 Block VideoFrame() { return Machine::Current().vga().FrameBlock(); }

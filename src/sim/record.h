@@ -45,9 +45,7 @@ class Record {
   }
   // A data access with no transfer of its kind open starts one at entry.
   void AddTransferByte(Event::Kind kind, uint8_t entry, uint8_t byte) {
-    if (!enabled_) return;
-    if (open_ == kNone || events_[open_].kind != kind) OpenTransfer(kind, entry);
-    events_[open_].bytes.push_back(byte);
+    if (enabled_) KeepTransferByte(kind, entry, byte);
   }
   void CloseTransfer() { open_ = kNone; }
 
@@ -59,6 +57,9 @@ class Record {
 
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
+  // Out of line, so that a data access with the record off stays a test
+  // of one flag.
+  void KeepTransferByte(Event::Kind kind, uint8_t entry, uint8_t byte);
   std::vector<Event> events_;
   size_t open_ = kNone;
   bool enabled_ = false;

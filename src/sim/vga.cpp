@@ -91,16 +91,9 @@ uint8_t Vga::In(uint16_t port) {
     case 0x3C8:
       CatchUp();
       return write_entry_;
-    case 0x3C9: {
+    case 0x3C9:
       DataAccess();
-      const uint8_t level = dac_[read_entry_ * 3 + read_component_];
-      record_.AddTransferByte(Event::Kind::kPaletteRead, read_entry_, level);
-      if (++read_component_ == 3) {
-        read_component_ = 0;
-        ++read_entry_;
-      }
-      return level;
-    }
+      return ReadDacData();
     default:
       CatchUp();
       return 0xFF;  // nothing answers on an unused port
@@ -127,15 +120,54 @@ void Vga::Out(uint16_t port, uint8_t value) {
       record_.OpenTransfer(Event::Kind::kPaletteWrite, value);
       break;
     case 0x3C9:
-      record_.AddTransferByte(Event::Kind::kPaletteWrite, write_entry_, value);
-      dac_[write_entry_ * 3 + write_component_] = value & 0x3F;
-      if (++write_component_ == 3) {
-        write_component_ = 0;
-        ++write_entry_;
-      }
+      WriteDacData(value);
       break;
     default:
       break;
+  }
+}
+
+uint8_t Vga::ReadDacData() {
+  const uint8_t level = dac_[read_entry_ * 3 + read_component_];
+  record_.AddTransferByte(Event::Kind::kPaletteRead, read_entry_, level);
+  if (++read_component_ == 3) {
+    read_component_ = 0;
+    ++read_entry_;
+  }
+  return level;
+}
+
+void Vga::WriteDacData(uint8_t value) {
+  record_.AddTransferByte(Event::Kind::kPaletteWrite, write_entry_, value);
+  dac_[write_entry_ * 3 + write_component_] = value & 0x3F;
+  if (++write_component_ == 3) {
+    write_component_ = 0;
+    ++write_entry_;
+  }
+}
+
+// The DAC's data port in a loop of its own, with nothing but the clock read
+// of every kDataRunPerClockRead-th access between the levels; any other
+// port as single accesses.
+void Vga::InBytes(uint16_t port, uint8_t* bytes, size_t count) {
+  if (port != 0x3C9) {
+    for (size_t i = 0; i < count; ++i) bytes[i] = In(port);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    DataAccess();
+    bytes[i] = ReadDacData();
+  }
+}
+
+void Vga::OutBytes(uint16_t port, const uint8_t* bytes, size_t count) {
+  if (port != 0x3C9) {
+    for (size_t i = 0; i < count; ++i) Out(port, bytes[i]);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    DataAccess();
+    WriteDacData(bytes[i]);
   }
 }
 

@@ -48,6 +48,10 @@ class Vga {
 
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
+  // count accesses to one port in a row, as count calls of In or Out: the
+  // DAC's 768 levels in one call rather than 768.
+  void InBytes(uint16_t port, uint8_t* bytes, size_t count);
+  void OutBytes(uint16_t port, const uint8_t* bytes, size_t count);
 
   uint8_t* frame() { return frame_.data(); }
   const uint8_t* frame() const { return frame_.data(); }
@@ -90,6 +94,8 @@ class Vga {
   void FireRetracesUpTo(int64_t line);
   uint8_t ReadStatus();
   void DataAccess();
+  uint8_t ReadDacData();
+  void WriteDacData(uint8_t value);
 
   Clock& clock_;
   Record& record_;

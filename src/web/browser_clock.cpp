@@ -22,17 +22,23 @@ double BrowserClock::ProgramMs() const { return LineMs(now_); }
 void BrowserClock::WaitUntil(int64_t line) {
   if (line <= now_) return;
   const double due = LineMs(line);
-  if (BrowserMs() < due) {
+  double browser_ms = BrowserMs();
+  if (browser_ms < due) {
     do {
       web_wait_frame();
-    } while (BrowserMs() < due);
-    const double late = BrowserMs() - due;
+      browser_ms = BrowserMs();
+    } while (browser_ms < due);
+    const double late = browser_ms - due;
     if (late > kMaxLagMs) {
       start_ms_ += late - kMaxLagMs;
       slipped_ms_ += late - kMaxLagMs;
     }
   }
   now_ = line;
+}
+
+void BrowserClock::PassUntil(int64_t line) {
+  if (line > now_) now_ = line;
 }
 
 }  // namespace web

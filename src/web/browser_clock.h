@@ -4,8 +4,9 @@
 // The program's clock stands still while it runs and jumps to the moment a
 // poll waits for, as in the recorder's virtual time, so the program sees
 // the same retraces, DAC writes and key tests as there. It never runs ahead
-// of the browser's clock: a wait for a moment still to come gives the page
-// its turn until the next animation frame at or after that moment. At each
+// of the browser's clock by more than the two lines from a retrace's start
+// to its end: a wait for a moment still to come gives the page its turn
+// until the next animation frame at or after that moment. At each
 // animation frame the program therefore runs through every retrace whose
 // time has passed (one or two of the 70 a second on a 60 Hz display) and
 // sleeps again, and the page presents what the latest of them left: one
@@ -30,6 +31,9 @@ class BrowserClock : public sim::Clock {
   BrowserClock();
   int64_t Now() override { return now_; }
   void WaitUntil(int64_t line) override;
+  // The end of a retrace, two lines (64 microseconds) after its start, is
+  // passed at once: waiting for it could only cost a whole animation frame.
+  void PassUntil(int64_t line) override;
 
   // The program's time in milliseconds, and how much of the browser's time
   // was let slip in all: their sum follows performance.now(), a retrace

@@ -3,6 +3,7 @@
 // set.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "pc/pc.h"
@@ -206,6 +207,69 @@ TEST(Frame, EveryStoreThroughItsBlockCountsAndNothingElse) {
     const uint64_t before = m.vga().frame_stores();
     ASSERT_EQ(m.Run(c.program), 0);
     EXPECT_EQ(m.vga().frame_stores() != before, c.counts);
+  }
+}
+
+// A block of accesses to one port, as the DAC's 768 levels go out and come
+// back in, does what as many single accesses do: the same levels, the same
+// record, and a retrace that begins during the block seen at the same
+// access, however far into the clock's run of data accesses it starts.
+struct Observed {
+  std::array<uint8_t, 768> dac{};
+  std::vector<uint8_t> read;
+  std::vector<std::array<uint8_t, 768>> at_retraces;  // the DAC as each hook saw it
+  std::vector<std::pair<sim::Event::Kind, std::vector<uint8_t>>> transfers;
+};
+
+Observed RunDacBlocks(bool as_blocks, int accesses_before, bool reading) {
+  sim::MachineOptions o;
+  o.record_events = true;
+  sim::Machine m(o);
+  Observed seen;
+  m.vga().OnRetrace([&](int64_t) { seen.at_retraces.push_back(m.vga().DacLevels()); });
+  std::array<uint8_t, 768> levels;
+  for (size_t i = 0; i < levels.size(); ++i) levels[i] = static_cast<uint8_t>(i * 7 + 1);
+  EXPECT_EQ(m.Run([&] {
+    pc::Registers mode13 = {0x0013, 0, 0, 0};
+    pc::CallVideoBios(mode13);
+    pc::OutPort(kWriteIndex, 0);
+    for (int i = 0; i < accesses_before; ++i) pc::OutPort(kData, 2);
+    pc::OutPort(reading ? kReadIndex : kWriteIndex, 0);
+    for (int i = 0; i < accesses_before; ++i) {
+      if (reading) pc::InPort(kData); else pc::OutPort(kData, 3);
+    }
+    // The retrace begins while the block is under way.
+    m.clock().WaitUntil(sim::kRetraceStartLine);
+    seen.read.resize(levels.size());
+    const auto count = static_cast<uint16_t>(levels.size());
+    if (as_blocks && reading) pc::InPortBytes(kData, seen.read.data(), count);
+    if (as_blocks && !reading) pc::OutPortBytes(kData, levels.data(), count);
+    for (size_t i = 0; !as_blocks && i < levels.size(); ++i) {
+      if (reading) seen.read[i] = pc::InPort(kData); else pc::OutPort(kData, levels[i]);
+    }
+    pc::OutPort(kWriteIndex, 0);
+  }), 0);
+  seen.dac = m.vga().DacLevels();
+  for (const sim::Event& e : m.record().events()) {
+    if (e.kind == sim::Event::Kind::kPaletteWrite || e.kind == sim::Event::Kind::kPaletteRead)
+      seen.transfers.emplace_back(e.kind, e.bytes);
+  }
+  return seen;
+}
+
+TEST(PortBlocks, DoWhatAsManySingleAccessesDo) {
+  for (bool reading : {false, true}) {
+    for (int before : {0, 1, sim::kDataRunPerClockRead - 1, sim::kDataRunPerClockRead + 100}) {
+      SCOPED_TRACE(testing::Message() << (reading ? "reading" : "writing") << " after "
+                                      << before << " data accesses");
+      const Observed blocks = RunDacBlocks(true, before, reading);
+      const Observed singles = RunDacBlocks(false, before, reading);
+      ASSERT_EQ(singles.at_retraces.size(), 1u);
+      EXPECT_EQ(blocks.at_retraces, singles.at_retraces);
+      EXPECT_EQ(blocks.dac, singles.dac);
+      EXPECT_EQ(blocks.read, singles.read);
+      EXPECT_EQ(blocks.transfers, singles.transfers);
+    }
   }
 }
 
