@@ -133,19 +133,27 @@ def download_seconds(browser, server, folder, kind):
     if os.path.exists(path):
         os.remove(path)
     button.click()
-    browser.wait_for(lambda: os.path.exists(path), 120, 'the download')
+    # One thread on a busy machine takes minutes.
+    browser.wait_for(lambda: os.path.exists(path), 900, 'the download')
     ms = browser.wait_for(lambda: browser.driver.execute_script(
         "const m = performance.getEntriesByName('picshow-download-%s');"
         "return m.length ? m[0].duration : null;" % kind), 10, 'the measure')
     return ms / 1000, os.path.getsize(path)
 
 
-def recorder_seconds(web_dir, folder, kind):
+def recorder_seconds(web_dir, folder, kind, one_processor=False):
+    """picshow-record's time for the same file on the processors this
+    process may run on (as many threads as the page's), or pinned to the
+    first of them (one thread, as the page's export without isolation)."""
     record = os.path.join(web_dir, '..', 'picshow-record')
     out = os.path.join(folder, 'recorded.' + kind)
+    pin = None
+    if one_processor:
+        first = min(os.sched_getaffinity(0))
+        pin = lambda: os.sched_setaffinity(0, {first})  # noqa: E731
     t0 = time.monotonic()
     subprocess.run([record, '--loop', '--scale', '1', '--video', out,
-                    os.path.join(web_dir, 'sample.pcx')], check=True)
+                    os.path.join(web_dir, 'sample.pcx')], check=True, preexec_fn=pin)
     return time.monotonic() - t0, os.path.getsize(out)
 
 

@@ -12,9 +12,15 @@ one run, ROUNDS rounds (at least 5), and prints the medians as
 - the longest stall of the page's thread (the longest gap between two
   animation frames) while a 12-megapixel photo is picked, checked, decoded
   and converted, against the floor page's longest gap over as long;
-- "Download WebP" on the sample, served cross-origin isolated, against
-  picshow-record's own export of the same file on this machine's
-  processors.
+- "Download WebP" on the sample, served cross-origin isolated (the
+  page's export on as many threads as navigator.hardwareConcurrency),
+  against picshow-record's own export of the same file on the processors
+  this script may run on, which are as many; and served without isolation
+  (the export on one thread), against picshow-record pinned to one
+  processor.
+
+Run it under `taskset -c LIST` to keep both sides to the same processors:
+Chromium and picshow-record both count the processors of their affinity.
 
     bench/web/side_by_side.py [WEB_DIR] [ROUNDS]"""
 
@@ -125,14 +131,22 @@ def main():
             line('longest stall of the page\'s thread, a 4000x3000 JPEG picked', ours, floor,
                  ' ms', rounds)
 
-            ours, floor = [], []
             with tempfile.TemporaryDirectory() as folder:
                 browser.allow_downloads(folder)
-                for _ in range(rounds):
-                    ours.append(download_seconds(browser, isolated, folder, 'webp')[0])
-                    floor.append(recorder_seconds(web_dir, folder, 'webp')[0])
-            line('"Download WebP" of the sample, isolated, against picshow-record', ours, floor,
-                 ' s', rounds, digits=2)
+                page_threads = browser.driver.execute_script(
+                    'return navigator.hardwareConcurrency;')
+                threads = '%d threads' % page_threads
+                if page_threads != len(os.sched_getaffinity(0)):
+                    threads = 'the page %d threads, picshow-record %d' % (
+                        page_threads, len(os.sched_getaffinity(0)))
+                for how, served, one in (('isolated, ' + threads, isolated, False),
+                                         ('not isolated, one thread', server, True)):
+                    ours, floor = [], []
+                    for _ in range(rounds):
+                        ours.append(download_seconds(browser, served, folder, 'webp')[0])
+                        floor.append(recorder_seconds(web_dir, folder, 'webp', one)[0])
+                    line('"Download WebP" of the sample, %s, against picshow-record' % how,
+                         ours, floor, ' s', rounds, digits=2)
         finally:
             browser.close()
             server.close()
