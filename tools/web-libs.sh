@@ -10,6 +10,9 @@
 #                            # to DIR/prefix-threads
 #   tools/web-libs.sh --sources ETC_APT CODENAME
 #                            # only prints the deb-src lines it would use
+#   tools/web-libs.sh --same-upstream VERSION < VERSIONS
+#                            # only prints the versions it would try in
+#                            # place of VERSION, gone from the archive
 #
 # The sources come through a private apt configuration under DIR: the
 # machine's own Debian archives for its release, as deb-src, with lists and
@@ -18,7 +21,10 @@
 # (Debian's emscripten) and dpkg-source (dpkg-dev).
 set -euo pipefail
 
-usage() { echo "usage: $0 DIR | --sources ETC_APT CODENAME" >&2; exit 64; }
+usage() {
+  echo "usage: $0 DIR | --sources ETC_APT CODENAME | --same-upstream VERSION < VERSIONS" >&2
+  exit 64
+}
 
 # The archives of etc_apt (/etc/apt) for the release codename (the release
 # itself, -updates, -security) as deb-src lines: from the one-line entries
@@ -78,9 +84,24 @@ deb_src_lines() {
   done
 }
 
+# Of the source versions on standard input, one a line, those of the same
+# upstream release as $1 (the same epoch and upstream version, another
+# Debian revision), newest first.
+same_upstream() {
+  local v
+  sort -u -V -r | while read -r v; do
+    if [ "${v%-*}" = "${1%-*}" ] && [ "$v" != "$1" ]; then echo "$v"; fi
+  done
+}
+
 if [ "${1:-}" = --sources ]; then
   [ $# -eq 3 ] || usage
   deb_src_lines "$2" "$3"
+  exit 0
+fi
+if [ "${1:-}" = --same-upstream ]; then
+  [ $# -eq 2 ] || usage
+  same_upstream "$2"
   exit 0
 fi
 [ $# -eq 1 ] || usage
@@ -129,8 +150,7 @@ fetch() {
   for v in $(apt-cache -o "Dir::Etc::sourcelist=$apt_dir/sources.list" \
                -o "Dir::Etc::sourceparts=-" -o "Dir::State::Lists=$apt_dir/lists" \
                -o "Dir::Cache=$apt_dir/cache" showsrc "$name" |
-             sed -n 's/^Version: //p' | sort -u -V -r); do
-    [ "${v%-*}" = "${version%-*}" ] && [ "$v" != "$version" ] || continue
+             sed -n 's/^Version: //p' | same_upstream "$version"); do
     if (cd "$dir/src" && "${apt[@]}" source "$name=$v"); then
       echo "$0: $name $version is no longer in the archive; building $v, of the same upstream release" >&2
       return 0

@@ -1,6 +1,7 @@
-"""tools/web-libs.sh --sources: the deb-src lines that the download's
-libraries are fetched through, from apt configurations of the kinds that
-Debian machines have.
+"""tools/web-libs.sh --sources: the deb-src lines that the page's libraries
+are fetched through, from apt configurations of the kinds that Debian
+machines have; and --same-upstream: the versions tried in place of the
+host's when the archive has moved past it.
 
 Run as: web_libs_test.py SCRIPT [unittest arguments]."""
 
@@ -104,6 +105,37 @@ class Sources(unittest.TestCase):
         self.assertEqual(deb_src_lines(sources_list='deb http://mirror.invalid/debian bookworm main\n',
                                        codename='trixie'), [])
         self.assertEqual(deb_src_lines(), [])
+
+
+
+def same_upstream(version, versions):
+    run = subprocess.run(['bash', SCRIPT, '--same-upstream', version],
+                         input='\n'.join(versions).encode(), stdout=subprocess.PIPE, check=True)
+    return run.stdout.decode().splitlines()
+
+
+class SameUpstream(unittest.TestCase):
+    def test_the_other_revisions_of_the_release_newest_first(self):
+        cases = [
+            # A security update the host has not installed, two of them.
+            ('1.6.39-2+deb12u4',
+             ['1.6.39-2+deb12u5', '1.6.39-2+deb12u6', '1.6.39-2+deb12u4', '1.6.40-1',
+              '1.6.38-1', '1.6.39-2+deb12u6'],
+             ['1.6.39-2+deb12u6', '1.6.39-2+deb12u5']),
+            ('1.0-1+deb12u9', ['1.0-1+deb12u9', '1.0-1+deb12u10', '1.0-1+deb12u8'],
+             ['1.0-1+deb12u10', '1.0-1+deb12u8']),
+            # The epoch is part of the release.
+            ('1:2.1.5-2', ['1:2.1.5-3', '2.1.5-4', '1:2.1.6-1'], ['1:2.1.5-3']),
+            # A revision of a non-maintainer upload, and an upstream version
+            # with a hyphen of its own.
+            ('5.2.1-2.5+deb12u1', ['5.2.1-2.5', '5.2.1-3'], ['5.2.1-3', '5.2.1-2.5']),
+            ('2.0-rc1-1', ['2.0-rc1-2', '2.0-1'], ['2.0-rc1-2']),
+            ('1.2.4-0.2', ['1.2.5-0.1'], []),
+            ('1.2.4-0.2', [], []),
+        ]
+        for version, versions, tried in cases:
+            with self.subTest(version=version, versions=versions):
+                self.assertEqual(same_upstream(version, versions), tried)
 
 
 if __name__ == '__main__':
