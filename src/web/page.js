@@ -368,9 +368,9 @@
     return base || 'picshow';
   }
 
-  async function fetchPicture(url) {
+  async function fetchPicture(url, request) {
     try {
-      const response = await fetch(url);
+      const response = await request;
       if (!response.ok) {
         note.textContent = url + ': ' + response.status + ' ' + response.statusText;
         return null;
@@ -439,9 +439,10 @@
   runAgain.addEventListener('click', () => start(picture, pictureName));
 
   blank();
-  const url = new URLSearchParams(location.search).get('picture') || 'sample.pcx';
+  // index.html asked for the picture before the scripts loaded.
+  const url = window.picshowPicture.url;
   pictureName = nameOf(url);
-  fetchPicture(url).then((bytes) => {
+  fetchPicture(url, window.picshowPicture.response).then((bytes) => {
     picture = bytes;
     start(picture, pictureName);
   });
