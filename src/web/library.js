@@ -3,9 +3,9 @@
 // onProgramOutput(bytes), onProgramEnd(exitCode), onFrame() (an animation
 // frame in which the program has run: present now), onRetrace() (a new
 // screen at a retrace, or the blank of the text mode), onScreen() (a new
-// screen came outside an animation frame), onCycled() (the colours have
-// begun to cycle). A module whose `stopped` is set
-// never wakes again: the page has dropped it.
+// screen, the mode set's among them, came outside an animation frame),
+// onCycled() (the colours have begun to cycle). A module whose `stopped`
+// is set never wakes again: the page has dropped it.
 mergeInto(LibraryManager.library, {
   web_wait_frame__deps: ['$callUserCallback'],
   web_wait_frame: function() {
@@ -29,6 +29,10 @@ mergeInto(LibraryManager.library, {
 
   web_screen: function() {
     if (Module['onRetrace']) Module['onRetrace']();
+    if (!Module['webInFrame'] && Module['onScreen']) Module['onScreen']();
+  },
+
+  web_mode_screen: function() {
     if (!Module['webInFrame'] && Module['onScreen']) Module['onScreen']();
   },
 

@@ -29,6 +29,7 @@
 extern "C" void web_output(const uint8_t* text, size_t length);
 extern "C" void web_ended(int exit_code);
 extern "C" void web_screen();
+extern "C" void web_mode_screen();
 extern "C" void web_cycled();
 
 namespace web {
@@ -70,9 +71,9 @@ class Show : private frontend::Viewer {
   sim::Machine machine_;
   frontend::Seam seam_;
   bool cycled_ = false;  // the colours have moved on by one place
-  // What the monitor shows: the seam's snapshot of the latest retrace in
-  // mode 13h, or black once the program left it for the text screen,
-  // which is the page's terminal.
+  // What the monitor shows: the seam's snapshot of the mode set or the
+  // latest retrace in mode 13h, or black once the program left it for the
+  // text screen, which is the page's terminal.
   const screen::Snapshot* latest_ = nullptr;
   screen::Dac latest_dac_{};  // the DAC of the latest retrace; 0 in the text mode
   uint64_t newest_ = 0;  // counts the screens handed over
@@ -82,7 +83,16 @@ class Show : private frontend::Viewer {
 };
 
 void Show::Mode13h(bool on) {
-  if (on) return;
+  if (on) {
+    // A monitor shows the new mode from the end of the mode set on, not
+    // from the first retrace: the frame and the DAC as the mode set leaves
+    // them (black) until then. It is no retrace's screen, so the watchers
+    // of retraces are not told.
+    latest_ = &seam_.SnapshotNow();
+    ++newest_;
+    web_mode_screen();
+    return;
+  }
   latest_ = nullptr;
   latest_dac_.fill(0);
   ++newest_;
