@@ -8,42 +8,18 @@
 #include <cstdio>
 
 #include "host/exits.h"
+#include "xrender/window_watch.h"
 
 namespace saver {
 namespace {
-
-// Xlib's handlers are global, and so is what they note: one presenter, one
-// window, on the presenting thread.
-const xrender::Scaler* watched_scaler = nullptr;
-Window watched_window = 0;
-std::atomic<const char*> lost_cause{nullptr};
-
-constexpr const char* kDestroyed = "the window was destroyed by another X client";
 
 volatile sig_atomic_t stop_signal = 0;
 
 extern "C" void OnStopSignal(int) { stop_signal = 1; }
 
-// A broken connection cannot be recovered from, and Xlib ends the process
-// after this handler returns: the line and the saver's own code come first.
-extern "C" int OnIoError(Display* display) {
-  std::fprintf(stderr,
-               "picshow-saver: lost the display %s: the connection to the X server is gone\n",
-               DisplayString(display));
-  std::fflush(stderr);
-  _exit(host::kUnavailableExit);
-}
-
-// After the window was destroyed, every request that names it, or the
-// scaler's pictures and pixmap drawn into it, fails: those errors are the
-// loss itself. Any other is a fault of this program, reported as Xlib
-// would and ended with the display code.
-extern "C" int OnError(Display* display, XErrorEvent* error) {
-  if (xrender::IsWindowGoneError(*error, watched_window, watched_scaler)) {
-    const char* none = nullptr;
-    lost_cause.compare_exchange_strong(none, kDestroyed);
-    return 0;
-  }
+// An X error other than the window's loss is a fault of this program,
+// reported as Xlib would and ended with the display code.
+extern "C" int OnOtherError(Display* display, XErrorEvent* error) {
   const int code = error->error_code;
   char text[256];
   XGetErrorText(display, code, text, sizeof text);
@@ -67,8 +43,8 @@ bool StopSignalled() { return stop_signal != 0; }
 XPresenter::~XPresenter() {
   if (display_ == nullptr) return;
   scaler_.Stop();
-  watched_scaler = nullptr;
-  if (own_window_ && lost_cause == nullptr) XDestroyWindow(display_, window_);
+  xrender::WatchScaler(nullptr);
+  if (own_window_ && xrender::LostWindow() == nullptr) XDestroyWindow(display_, window_);
   XCloseDisplay(display_);
 }
 
@@ -80,8 +56,8 @@ bool XPresenter::Start(const Target& target, std::string& error) {
                                           : "no display (DISPLAY is not set)";
     return false;
   }
-  XSetIOErrorHandler(OnIoError);
-  XSetErrorHandler(OnError);
+  xrender::CatchErrors("picshow-saver", OnOtherError);
+  xrender::WatchWindow(0);
   const int screen = DefaultScreen(display_);
   switch (target.kind) {
     case Target::Kind::kRoot:
@@ -103,7 +79,7 @@ bool XPresenter::Start(const Target& target, std::string& error) {
       break;
     }
   }
-  watched_window = window_;
+  xrender::WatchWindow(window_);
   // The window's size and its end; another client's window takes these
   // events as well, and only these (its input is its owner's).
   XSelectInput(display_, window_, StructureNotifyMask | ExposureMask);
@@ -112,7 +88,7 @@ bool XPresenter::Start(const Target& target, std::string& error) {
     error = "no window " + std::to_string(window_) + " on the display";
     return false;
   }
-  if (lost_cause != nullptr) {
+  if (xrender::LostWindow() != nullptr) {
     error = "no window " + std::to_string(window_) + " on the display";
     return false;
   }
@@ -121,7 +97,7 @@ bool XPresenter::Start(const Target& target, std::string& error) {
     error = "the window takes no 24-bit colour through RENDER";
     return false;
   }
-  watched_scaler = &scaler_;
+  xrender::WatchScaler(&scaler_);
   return true;
 }
 
@@ -153,10 +129,7 @@ void XPresenter::TakeEvents(bool& redraw) {
     XNextEvent(display_, &e);
     switch (e.type) {
       case DestroyNotify:
-        if (e.xdestroywindow.window == window_) {
-          const char* none = nullptr;
-          lost_cause.compare_exchange_strong(none, kDestroyed);
-        }
+        xrender::NoteDestroyed(e.xdestroywindow.window);
         break;
       case ConfigureNotify:
         if (e.xconfigure.window == window_) {
@@ -179,10 +152,10 @@ void XPresenter::TakeEvents(bool& redraw) {
   }
 }
 
-const char* XPresenter::Lost() const { return lost_cause; }
+const char* XPresenter::Lost() const { return xrender::LostWindow(); }
 
 bool XPresenter::Present(const screen::Snapshot& shown, bool redraw) {
-  if (lost_cause != nullptr || size_.w <= 0 || size_.h <= 0) return false;
+  if (xrender::LostWindow() != nullptr || size_.w <= 0 || size_.h <= 0) return false;
   // shown_ keeps what the monitor now shows, copying only what changed.
   screen::Change change = shown_.Follow(shown);
   if (!shown_any_) change = {true, true};
